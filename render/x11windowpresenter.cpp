@@ -2,9 +2,10 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "core/windowid.h"
 
 #include "render/framepacer.h"
 #include "render/gl/glwindow.h"
@@ -18,15 +19,9 @@ std::optional<uint32_t> DaemonWindowFromEnvironment(std::string& problem) {
   problem.clear();
   const char* text = std::getenv("XSCREENSAVER_WINDOW");
   if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const bool digitsFirst = *text >= '0' && *text <= '9';       // no sign, no blank
-  const unsigned long long id = std::strtoull(text, &end, 0);  // 0x... or decimal
-  if (!digitsFirst || errno != 0 || *end != '\0' || id == 0 || id > 0xFFFFFFFFull) {
-    problem = std::string("XSCREENSAVER_WINDOW='") + text + "' names no window";
-    return std::nullopt;
-  }
-  return static_cast<uint32_t>(id);
+  const auto id = ParseWindowNumber(text);
+  if (!id) problem = std::string("XSCREENSAVER_WINDOW='") + text + "' names no window";
+  return id;
 }
 
 TX11WindowPresenter::TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/windowid.h"
 #include "settings/ini.h"
 #include "settings/settings.h"
 #include "settings/settingstable.h"
@@ -13,6 +14,19 @@ namespace tess {
 namespace {
 
 constexpr std::string_view kSet = "--set";
+
+bool IsRootOption(std::string_view arg) {
+  return arg == "-root" || arg == "--root";
+}
+
+bool IsWindowIdOption(std::string_view arg) {
+  return arg == "-window-id" || arg == "--window-id";
+}
+
+// What a daemon puts first that is an option rather than a run switch.
+bool IsOption(std::string_view arg) {
+  return arg.starts_with("--") || IsRootOption(arg) || IsWindowIdOption(arg);
+}
 
 // The record as a settings file that holds exactly its values.
 IniDocument DocumentOf(const TSettings& settings) {
@@ -48,7 +62,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
   TCommandLine line;
-  line.hasRunSwitch = argc > 1 && !std::string_view(argv[1]).starts_with("--");
+  line.hasRunSwitch = argc > 1 && !IsOption(argv[1]);
   const auto fail = [&line](std::string problem) {
     if (line.problem.empty()) line.problem = std::move(problem);
   };
@@ -64,7 +78,14 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
     } else if (arg.starts_with(kSet) && arg.size() > kSet.size() && arg[kSet.size()] == '=') {
       line.assignments.emplace_back(arg.substr(kSet.size() + 1));
-    } else if (arg.starts_with("-") && arg != "-root" && arg != "--root") {
+    } else if (IsWindowIdOption(arg)) {
+      const char* number = i + 1 < argc ? argv[++i] : nullptr;
+      line.window = number ? ParseWindowNumber(number) : std::nullopt;
+      if (!line.window) {
+        fail(number == nullptr ? std::string(arg) + " needs a window number"
+                               : std::string(arg) + " '" + number + "' names no window");
+      }
+    } else if (arg.starts_with("-") && !IsRootOption(arg)) {
       fail("unknown option " + std::string(arg));
     }
   }
@@ -117,8 +138,11 @@ std::vector<std::string> ApplyOverrides(const std::vector<std::string>& assignme
 
 std::string HelpText() {
   std::string text =
-      "usage: tessarine [/s | /c | /p] [--set Section.Key=VALUE ...] [--help]\n"
-      "  /s, -s or nothing   run the saver (in the window XSCREENSAVER_WINDOW names, if set)\n"
+      "usage: tessarine [/s | /c | /p | -root] [-window-id N] [--set Section.Key=VALUE ...]\n"
+      "                 [--help]\n"
+      "  /s, -s, -root or nothing\n"
+      "                      run the saver (in the window XSCREENSAVER_WINDOW names, if set)\n"
+      "  -window-id N        run the saver in the X window N (decimal or 0x hexadecimal)\n"
       "  /c                  open the settings dialog\n"
       "  any other switch    read and rewrite the settings file, then end\n"
       "  --set Section.Key=VALUE\n"

@@ -3,6 +3,8 @@
 // screen-saver daemon's own settings dialog passes them. They are read exactly as the file's
 // values are, through the same clamps, over the values the file gave; the file itself is never
 // written with them, so a daemon's options cannot change the user's settings.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,15 +20,18 @@ struct TCommandLine {
   // Whether the first argument is the run switch; an option in its place means there is none
   // (which runs the saver).
   bool hasRunSwitch = false;
+  // The window a hack host names with `-window-id N`: drawn into as XSCREENSAVER_WINDOW's is.
+  std::optional<uint32_t> window;
   // What is wrong with the options (an unknown one, one without its value); empty when nothing.
   std::string problem;
 };
 
 // The options after the run switch, or from the first argument when that is an option:
-// `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable) and `--help`. Other arguments that are no
-// options (a window number after "/p") are ignored, as they always were, and so is "-root",
-// which some daemons add for a saver that draws on the whole screen; any other option is a
-// problem.
+// `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable), `--help` and `-window-id N`. Other
+// arguments that are no options (a window number after "/p") are ignored, as they always were,
+// and so is "-root", which daemons and lockers pass to every hack they start; any other option
+// is a problem. "-root" and "-window-id" in the first place are options too, not a run switch
+// (whose second character would be 'r' or 'w'): they run the saver.
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Applies the assignments over `settings`; key names compare without case. An assignment that

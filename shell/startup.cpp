@@ -315,10 +315,12 @@ int RunProgram(int argc, char** argv) {
   const char runSwitch = RunSwitchOf(options.hasRunSwitch ? argv[1] : nullptr);
   // A screen-saver daemon names its window for each saver it starts, one per monitor: each gets
   // a guard of its own, used once.
+  // A hack host names it with -window-id, which comes before the environment's.
   uint32_t daemonWindow = 0;
   if (RunModeOf(runSwitch) == RunMode::kSaver) {
     std::string problem;
-    daemonWindow = DaemonWindowFromEnvironment(problem).value_or(0);
+    daemonWindow =
+        options.window ? *options.window : DaemonWindowFromEnvironment(problem).value_or(0);
     if (!problem.empty()) {
       std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
       return 1;

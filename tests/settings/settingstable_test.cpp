@@ -131,6 +131,14 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
   const TCommandLine bare = ParseCommandLine(3, noSwitch);
   EXPECT_FALSE(bare.hasRunSwitch);
   EXPECT_EQ(bare.assignments, (std::vector<std::string>{"General.VarNum=3"}));
+  // What lockers and hack hosts start a hack with is no run switch either.
+  const char* locker[] = {"tessarine", "-root", "-window-id", "0x1a"};
+  const TCommandLine hack = ParseCommandLine(4, locker);
+  EXPECT_FALSE(hack.hasRunSwitch);
+  EXPECT_EQ(hack.window, 26u);
+  const char* host[] = {"tessarine", "-window-id", "4194311"};
+  EXPECT_EQ(ParseCommandLine(3, host).window, 4194311u);
+  EXPECT_FALSE(ParseCommandLine(3, host).hasRunSwitch);
   // Options the help does not allow are said, never passed over.
   const struct {
     std::vector<const char*> args;
@@ -139,7 +147,10 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
       {{"tessarine", "/s", "-set", "General.VarNum=3"}, "unknown option -set"},
       {{"tessarine", "/s", "--sett=General.VarNum=3"}, "unknown option --sett=General.VarNum=3"},
       {{"tessarine", "/s", "--set"}, "--set needs Section.Key=VALUE"},
-      {{"tessarine", "--bogus"}, "unknown option --bogus"}};
+      {{"tessarine", "--bogus"}, "unknown option --bogus"},
+      {{"tessarine", "-window-id", "abc"}, "-window-id 'abc' names no window"},
+      {{"tessarine", "-window-id", "0"}, "-window-id '0' names no window"},
+      {{"tessarine", "-root", "-window-id"}, "-window-id needs a window number"}};
   for (const auto& c : bad) {
     EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data()).problem, c.problem);
   }
