@@ -12,14 +12,51 @@ namespace tess {
 
 namespace {
 
+constexpr unsigned kGraceSeconds = 3;
+
 int gSignalPipe[2] = {-1, -1};
 int gSignal = 0;
+volatile sig_atomic_t gPendingSignal = 0;  // the first signal, as the handler saw it
+
+void RestoreDefaultAndRaise(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+}
+
+// The grace period ran out: only async-signal-safe calls from here.
+void OnGraceOver(int) {
+  constexpr char kSaid[] = "tessarine: did not end within 3 s of the signal: ending now\n";
+  (void)!::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  const int signal = gPendingSignal;
+  if (signal == SIGUSR1) ::_exit(0);
+  RestoreDefaultAndRaise(signal);
+  ::_exit(128 + signal);  // the signal was blocked somewhere after all
+}
 
 void OnSignal(int signal) {
   const int saved = errno;
+  if (gPendingSignal == 0) {
+    gPendingSignal = signal;
+    ::alarm(kGraceSeconds);
+  }
   const char byte = static_cast<char>(signal);
   (void)!::write(gSignalPipe[1], &byte, 1);
   errno = saved;
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -31,16 +68,14 @@ void QuitOnTerminationSignals(QCoreApplication& app) {
     char bytes[16];
     ssize_t n;
     while ((n = ::read(gSignalPipe[0], bytes, sizeof bytes)) > 0) {
-      if (gSignal == 0) gSignal = bytes[0];  // the first signal decides
     }
+    // The first signal decides; SIGUSR1 ends with status 0.
+    if (gSignal == 0 && gPendingSignal != SIGUSR1) gSignal = gPendingSignal;
     QCoreApplication::exit(0);
   });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    ::sigaction(signal, &action, nullptr);
+  Handle(SIGALRM, OnGraceOver);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+    Handle(signal, OnSignal);
 }
 
 int TerminationSignal() {
@@ -48,16 +83,8 @@ int TerminationSignal() {
 }
 
 void DieByTerminationSignal() {
-  if (gSignal == 0) return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(gSignal, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, gSignal);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(gSignal);
+  ::alarm(0);  // everything ended in time
+  if (gSignal != 0) RestoreDefaultAndRaise(gSignal);
 }
 
 }  // namespace tess

@@ -4,6 +4,13 @@
 // reads it and quits, so windows close and the cursor comes back as on any other exit. Then the
 // program dies by that same signal, as the daemons expect of a saver they ended (an exit status
 // of 0 would be "exited abnormally" to them).
+//
+// SIGUSR1 is a locker's "start afresh" (xsecurelock sends it when its password prompt closes):
+// the same clean end, but with status 0, so that the locker starts its saver again instead of
+// finding it killed.
+//
+// A signal is never ignored for long: when the loop has not ended 3 seconds after it (a graphics
+// driver call that does not return, say), the process ends by that signal there and then.
 
 class QCoreApplication;
 
@@ -11,11 +18,11 @@ namespace tess {
 
 void QuitOnTerminationSignals(QCoreApplication& app);
 
-// The signal that ended the event loop, or 0 when none did.
+// The signal that ended the event loop, or 0 when none did (or it was SIGUSR1).
 int TerminationSignal();
 
-// With a signal received: its default action restored and the signal raised again, which ends
-// the process by it. Without one, nothing happens.
+// Called once everything is cleaned up: the grace period ends, and with a signal received, its
+// default action is restored and the signal raised again, which ends the process by it.
 void DieByTerminationSignal();
 
 }  // namespace tess
