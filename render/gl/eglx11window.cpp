@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cstring>
 #include <vector>
@@ -137,6 +138,7 @@ std::unique_ptr<TEglX11Window> TEglX11Window::Open(uint32_t window, std::string&
   }
   std::unique_ptr<TEglX11Window> result(new TEglX11Window());
   result->display_ = display;
+  result->watch_ = std::make_unique<TDriverCallWatch>(&TEglX11Window::ConnectionBroken);
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
                                EGL_NONE};
   result->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
@@ -173,17 +175,31 @@ std::unique_ptr<TEglX11Window> TEglX11Window::Open(uint32_t window, std::string&
 }
 
 TEglX11Window::~TEglX11Window() {
-  if (display_ == nullptr) return;
+  if (display_ == nullptr || ConnectionBroken()) return;  // nothing left to let go of there
+  const TDriverCallWatch::TCall call(*watch_);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (surface_ != nullptr) eglDestroySurface(display_, surface_);
   if (context_ != nullptr) eglDestroyContext(display_, context_);
 }
 
+bool TEglX11Window::ConnectionBroken() {
+  Display* x = OwnConnection();
+  if (x == nullptr) return false;
+  // Only looked at, never read: the connection's reader is whoever calls into EGL.
+  pollfd connection{ConnectionNumber(x), POLLRDHUP, 0};
+  return ::poll(&connection, 1, 0) > 0 &&
+         (connection.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0;
+}
+
 bool TEglX11Window::MakeCurrent() {
+  if (ConnectionBroken()) return false;
+  const TDriverCallWatch::TCall call(*watch_);
   return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
 }
 
 bool TEglX11Window::Swap() {
+  if (ConnectionBroken()) return false;
+  const TDriverCallWatch::TCall call(*watch_);
   return eglSwapBuffers(display_, surface_) == EGL_TRUE;
 }
 

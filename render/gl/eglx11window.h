@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "render/gl/drivercallwatch.h"
 #include "render/gl/glsurface.h"
 
 namespace tess {
@@ -25,12 +26,16 @@ class TEglX11Window : public IGlSurface {
   const std::string& Renderer() const override { return renderer_; }
   bool Software() const override { return software_; }
 
+  // Whether the connection EGL draws over broke (the X server went away); safe on any thread.
+  static bool ConnectionBroken();
+
  private:
   TEglX11Window() = default;
 
   void* display_ = nullptr;
   void* context_ = nullptr;
   void* surface_ = nullptr;
+  std::unique_ptr<TDriverCallWatch> watch_;  // over every call that talks to the X server
   std::string renderer_;
   bool software_ = false;
 };

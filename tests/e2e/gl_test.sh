@@ -81,4 +81,17 @@ done
 xdotool mousemove 900 200
 wait_exit "$saver" 5
 assert_eq "$EXIT_STATUS" 0 "exit status after moving the pointer"
+
+note "the X server goes away under a saver composing on the device: it ends with 1, never spins"
+for delay in 0.3 1 2; do
+  stop_xvfb
+  start_xvfb 640 480
+  start_bg env TESSARINE_RENDERER=gl "$TESSARINE" /s 2>"$E2E_WORK/dies.err"
+  saver=$BG_PID
+  wait_window Tessarine 20 >/dev/null || fail "no saver window"
+  sleep "$delay"
+  kill -KILL "$XVFB_PID"
+  wait_exit "$saver" 10
+  assert_eq "$EXIT_STATUS" 1 "exit status once the X server died (after ${delay}s)"
+done
 echo PASS
