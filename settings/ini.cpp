@@ -70,14 +70,23 @@ IniDocument IniDocument::Parse(std::string_view text) {
   size_t start = 0;
   bool first = true;
   while (start < text.size()) {
-    auto end = text.find('\n', start);
+    auto end = text.find_first_of("\r\n", start);
+    // A carriage return before a line feed stays in its line; one alone ends the line.
+    if (end != std::string_view::npos && text[end] == '\r' && end + 1 < text.size() &&
+        text[end + 1] == '\n') {
+      ++end;
+    }
     const bool terminated = end != std::string_view::npos;
     if (!terminated) end = text.size();
+    const char ending = terminated ? text[end] : doc.lineEnd_.back();
     // New lines follow the file's first line end.
-    if (first && terminated && EndsInCarriageReturn(text.substr(start, end - start)))
-      doc.lineEnd_ = "\r\n";
+    if (first && terminated) {
+      doc.lineEnd_ = ending == '\r'                                          ? "\r"
+                     : EndsInCarriageReturn(text.substr(start, end - start)) ? "\r\n"
+                                                                             : "\n";
+    }
     first = false;
-    doc.lines_.push_back(Line{start, end - start, false});
+    doc.lines_.push_back(Line{start, end - start, false, ending});
     start = end + 1;
   }
   return doc;
@@ -88,8 +97,8 @@ std::string_view IniDocument::Text(size_t line) const {
   return std::string_view(l.added ? added_ : read_).substr(l.begin, l.length);
 }
 
-IniDocument::Line IniDocument::Add(std::string_view text) {
-  const Line line{added_.size(), text.size(), true};
+IniDocument::Line IniDocument::Add(std::string_view text, char end) {
+  const Line line{added_.size(), text.size(), true, end};
   added_.append(text);
   return line;
 }
@@ -126,22 +135,26 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  const bool crlf = lineEnd_ == "\r\n";
+  const char end = lineEnd_.back();
   std::string line;
   line.reserve(key.size() + 2 + value.size());
   line.append(key).append("=").append(value);
-  if (lineEnd_ == "\r\n") line.push_back('\r');
+  if (crlf) line.push_back('\r');
 
   const auto span = FindSection(section);
   if (!span) {
-    lines_.push_back(Add("[" + std::string(section) + "]" + (lineEnd_ == "\r\n" ? "\r" : "")));
-    lines_.push_back(Add(line));
+    lines_.push_back(Add("[" + std::string(section) + "]" + (crlf ? "\r" : ""), end));
+    lines_.push_back(Add(line, end));
     return;
   }
   if (const auto existing = FindKey(*span, key)) {
     // The replaced line keeps its own line end.
-    if (lineEnd_ == "\r\n" && !EndsInCarriageReturn(Text(*existing))) line.pop_back();
-    if (lineEnd_ != "\r\n" && EndsInCarriageReturn(Text(*existing))) line.push_back('\r');
-    lines_[*existing] = Add(line);
+    const Line& old = lines_[*existing];
+    const bool oldCrlf = old.end == '\n' && EndsInCarriageReturn(Text(*existing));
+    if (crlf && !oldCrlf) line.pop_back();
+    if (!crlf && oldCrlf) line.push_back('\r');
+    lines_[*existing] = Add(line, old.end);
     return;
   }
   // After the section's last non-empty line, so that a blank separator before the next section
@@ -149,7 +162,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   size_t insertAt = span->end;
   while (insertAt > span->begin + 1 && TrimBlanks(Text(insertAt - 1)).empty())
     --insertAt;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Add(line));
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Add(line, end));
 }
 
 std::string IniDocument::Serialize() const {
@@ -160,7 +173,7 @@ std::string IniDocument::Serialize() const {
   out.reserve(total);
   if (byteOrderMark_) out.append(kByteOrderMark);
   for (size_t i = 0; i < lines_.size(); ++i)
-    out.append(Text(i)).append("\n");
+    out.append(Text(i)).push_back(lines_[i].end);
   return out;
 }
 

@@ -2,8 +2,10 @@
 // A small profile (INI) document with the semantics users of the settings file rely on: section
 // and key names compare without case, the first of duplicate sections or keys wins, values are
 // replaced in place, a missing key is added at the end of its section and a missing section at
-// the end of the file, and every line we do not understand is kept as it was. A leading UTF-8
-// byte-order mark (what some editors write) is no part of the first line, and is written back.
+// the end of the file, and every line we do not understand is kept as it was. Lines end in a
+// line feed, a carriage return and a line feed, or a carriage return alone (old Mac editors),
+// and each keeps its own end when written. A leading UTF-8 byte-order mark (what some editors
+// write) is no part of the first line, and is written back.
 // The lines are places in the text as read, not strings of their own: a file of a million blank
 // lines costs a million small records, not a million allocations.
 #include <cstdint>
@@ -39,11 +41,12 @@ class IniDocument {
   // A line: where its text lies, in the text as read or among the lines made since.
   struct Line {
     size_t begin = 0;
-    size_t length = 0;
+    size_t length = 0;  // a carriage return before a line feed included
     bool added = false;
+    char end = '\n';  // what ends it: a line feed, or a carriage return alone
   };
   std::string_view Text(size_t line) const;
-  Line Add(std::string_view text);
+  Line Add(std::string_view text, char end);
   std::optional<Span> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(const Span& span, std::string_view key) const;
 

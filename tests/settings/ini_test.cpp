@@ -40,21 +40,28 @@ TEST(IniDocument, MissingKeysGoToTheEndOfTheirSectionAndMissingSectionsToTheEnd)
             "[General]\nA=1\nNew=5\n\n[ThirdVar]\nB=2\n[FirstVar]\nSimCount=55\nMoving=1\n");
 }
 
-TEST(IniDocument, CrLfFilesKeepTheirLineEnds) {
-  auto doc = IniDocument::Parse("[General]\r\nSimColor=1\r\njunk line\r\n");
-  EXPECT_EQ(doc.Value("General", "SimColor"), "1");
-  doc.Set("General", "SimColor", "3");
-  EXPECT_EQ(doc.Serialize(), "[General]\r\nSimColor=3\r\njunk line\r\n");
+TEST(IniDocument, FilesKeepTheirLineEnds) {
+  // A carriage return alone is what old Mac editors end lines with.
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    auto doc = IniDocument::Parse("[General]" + end + "SimColor=1" + end + "junk line" + end);
+    EXPECT_EQ(doc.Value("General", "SimColor"), "1");
+    doc.Set("General", "SimColor", "3");
+    doc.Set("General", "VarNum", "2");
+    doc.Set("ThirdVar", "SimSize", "4");
+    EXPECT_EQ(doc.Serialize(), "[General]" + end + "SimColor=3" + end + "junk line" + end +
+                                   "VarNum=2" + end + "[ThirdVar]" + end + "SimSize=4" + end);
+  }
 }
 
 TEST(IniDocument, EveryLineKeepsItsOwnLineEndThroughRewrites) {
-  // Found by fuzzing: a line ending in two carriage returns lost one at every rewrite.
+  // Found by fuzzing: a line ending in two carriage returns lost one at every rewrite. The
+  // first of them ends the line, the second an empty one.
   const std::string text = "; notes\n[General]\r\nSimColor=1\r\r\nother\r\n";
   auto doc = IniDocument::Parse(text);
   EXPECT_EQ(doc.Value("General", "SimColor"), "1");
   doc.Set("General", "SimColor", "3");
   const std::string once = doc.Serialize();
-  EXPECT_EQ(once, "; notes\n[General]\r\nSimColor=3\r\nother\r\n");
+  EXPECT_EQ(once, "; notes\n[General]\r\nSimColor=3\r\r\nother\r\n");
   auto again = IniDocument::Parse(once);
   again.Set("General", "SimColor", "3");
   EXPECT_EQ(again.Serialize(), once);
