@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "render/framerecorder.h"
+#include "render/stretchcache.h"
 #include "render/surface.h"
 
 namespace tess {
@@ -183,6 +184,7 @@ TGlComposer::TGlComposer() {
   glDisable(GL_SCISSOR_TEST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   if (glGetError() != GL_NO_ERROR) error_ = "the device refused the composer's state";
 }
 
@@ -191,6 +193,7 @@ TGlComposer::~TGlComposer() {
     if (texture.own) glDeleteTextures(1, &texture.id);
   }
   if (atlas_ != 0) glDeleteTextures(1, &atlas_);
+  if (sampled_.id != 0) glDeleteTextures(1, &sampled_.id);
   if (textPatch_.texture != 0) glDeleteTextures(1, &textPatch_.texture);
   if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
   if (frameTexture_ != 0) glDeleteTextures(1, &frameTexture_);
@@ -295,6 +298,50 @@ const TGlComposer::Texture* TGlComposer::TextureOf(const TDrawOp& op) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   texture.version = op.sourceVersion;
   return &texture;
+}
+
+bool TGlComposer::FitsTextures(const TDrawOp& blit) const {
+  const QImage& pixels = blit.source->Pixels();
+  return pixels.width() <= maxTextureSize_ && pixels.height() <= maxTextureSize_;
+}
+
+const TGlComposer::Texture* TGlComposer::SampledTextureOf(const TDrawOp& blit, TDrawOp& sampled) {
+  const TRect& area = blit.bounds;
+  if (area.Width() > maxTextureSize_ || area.Height() > maxTextureSize_) return nullptr;
+  sampled = blit;
+  sampled.dest = area;
+  sampled.src = RectOfSize(area.Width(), area.Height());
+  const SampledBlit wanted{blit.source, blit.sourceVersion, blit.src, blit.dest, area};
+  if (sampled_.id != 0 && sampledBlit_ == wanted) return &sampled_;
+  const QImage& pixels = blit.source->Pixels();
+  if (pixels.isNull() || pixels.depth() != 32) return nullptr;
+  std::vector<uint32_t> picture(static_cast<size_t>(area.Width()) * area.Height());
+  for (int32_t y = 0; y < area.Height(); ++y) {
+    const int32_t sy = blit.src.Top + SampleOf(area.Top + y - blit.dest.Top, blit.src.Height(),
+                                               blit.dest.Height());
+    const auto* in = reinterpret_cast<const uint32_t*>(pixels.constScanLine(sy)) + blit.src.Left;
+    uint32_t* out = picture.data() + static_cast<ptrdiff_t>(y) * area.Width();
+    TSampler sx(area.Left - blit.dest.Left, blit.src.Width(), blit.dest.Width());
+    for (int32_t x = 0; x < area.Width(); ++x, sx.Next())
+      out[x] = in[sx.Sample()];
+  }
+  if (sampled_.id != 0 && sampled_.id == bound_) Flush(bound_);
+  if (sampled_.width != area.Width() || sampled_.height != area.Height()) {
+    if (sampled_.id != 0) glDeleteTextures(1, &sampled_.id);
+    sampled_ = {};
+    sampled_.own = true;
+    sampled_.width = area.Width();
+    sampled_.height = area.Height();
+    glGenTextures(1, &sampled_.id);
+    glBindTexture(GL_TEXTURE_2D, sampled_.id);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, sampled_.width, sampled_.height);
+    UseNearestTexels(true);
+  }
+  glBindTexture(GL_TEXTURE_2D, sampled_.id);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                  picture.data());
+  sampledBlit_ = wanted;
+  return &sampled_;
 }
 
 void TGlComposer::Flush(uint32_t texture) {
@@ -438,18 +485,21 @@ bool TGlComposer::Execute(const TRecordedFrame& frame) {
         break;
       case TDrawOp::Kind::kBlit: {
         if (!SamplesInRange(op)) return Failed("a blit too large for the device's arithmetic");
-        const Texture* texture = TextureOf(op);
+        TDrawOp sampled;
+        const bool fits = FitsTextures(op);
+        const Texture* texture = fits ? TextureOf(op) : SampledTextureOf(op, sampled);
         if (texture == nullptr) return Failed("a picture without pixels");
+        const TDrawOp& blit = fits ? op : sampled;
         if (texture->id != bound_) Flush(bound_);
         bound_ = texture->id;
-        quad.dest[0] = op.dest.Left;
-        quad.dest[1] = op.dest.Top;
-        quad.dest[2] = op.dest.Width();
-        quad.dest[3] = op.dest.Height();
-        quad.src[0] = texture->x + op.src.Left;
-        quad.src[1] = texture->y + op.src.Top;
-        quad.src[2] = op.src.Width();
-        quad.src[3] = op.src.Height();
+        quad.dest[0] = blit.dest.Left;
+        quad.dest[1] = blit.dest.Top;
+        quad.dest[2] = blit.dest.Width();
+        quad.dest[3] = blit.dest.Height();
+        quad.src[0] = texture->x + blit.src.Left;
+        quad.src[1] = texture->y + blit.src.Top;
+        quad.src[2] = blit.src.Width();
+        quad.src[3] = blit.src.Height();
         quad.mode = op.transparent ? 2 : 1;
         break;
       }
@@ -542,6 +592,9 @@ size_t TGlComposer::DeviceBytes() const {
   if (atlas_ != 0) bytes += size_t{kAtlasSize} * kAtlasSize * 4;
   bytes += static_cast<size_t>(textPatch_.textureWidth) *
            static_cast<size_t>(textPatch_.textureHeight) * 4;
+  for (const Texture* texture : {&sampled_}) {
+    bytes += static_cast<size_t>(texture->width) * static_cast<size_t>(texture->height) * 4;
+  }
   for (const auto& [surface, texture] : textures_) {
     if (texture.own)
       bytes += static_cast<size_t>(texture.width) * static_cast<size_t>(texture.height) * 4;

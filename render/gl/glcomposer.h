@@ -81,6 +81,10 @@ class TGlComposer : public IFrameExecutor {
 
   bool EnsureFrame(int32_t width, int32_t height);
   const Texture* TextureOf(const TDrawOp& blit);
+  bool FitsTextures(const TDrawOp& blit) const;
+  // A blit from a picture too large for the device's textures, as a blit of the pixels it
+  // samples (made on the processor by the same rule) copied one to one: `sampled` is that blit.
+  const Texture* SampledTextureOf(const TDrawOp& blit, TDrawOp& sampled);
   // A place in the atlas for a picture of that size, or false when it is full.
   bool PlaceInAtlas(int32_t width, int32_t height, Texture& texture);
   void ClearAtlas();
@@ -118,6 +122,16 @@ class TGlComposer : public IFrameExecutor {
   };
   TextPatch textPatch_;
   std::vector<TDrawOp> beneath_;  // this frame's drawings under the last frame's text
+  int32_t maxTextureSize_ = 2048;
+  // The last blit from a picture too large for a texture, by what decides its pixels.
+  struct SampledBlit {
+    const TDirectDrawSurface* source = nullptr;
+    uint64_t version = 0;
+    TRect src, dest, bounds;
+    friend bool operator==(const SampledBlit&, const SampledBlit&) = default;
+  };
+  SampledBlit sampledBlit_;
+  Texture sampled_;
   uint32_t atlas_ = 0;
   std::vector<Shelf> shelves_;
   bool atlasFull_ = false;  // cleared and packed afresh at the next frame

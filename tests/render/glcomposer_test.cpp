@@ -1,6 +1,6 @@
 // The GL composer against the processor on what the scenes rarely do: more pictures than its
-// atlas holds (packed afresh at the next frame), pictures too large for it, and pictures redrawn
-// between frames. Runs on Mesa's rasteriser where there is no GPU.
+// atlas holds (packed afresh at the next frame), pictures too large for it or for any texture of
+// the device, and pictures redrawn between frames. Runs on Mesa's rasteriser where there is no GPU.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,7 +17,8 @@ namespace {
 struct Pictures {
   const char* name;
   int count;
-  int size;  // each picture is size x size
+  int size;        // each picture is size x size
+  int height = 0;  // or size x height
 };
 
 class GlComposer : public ::testing::TestWithParam<Pictures> {};
@@ -38,7 +39,8 @@ TEST_P(GlComposer, DrawsWhatTheProcessorDrawsWhateverThePictures) {
   std::vector<std::unique_ptr<TDirectDrawSurface>> pictures;
   for (int i = 0; i < GetParam().count; ++i) {
     auto& picture = pictures.emplace_back(std::make_unique<TDirectDrawSurface>(ddraw));
-    picture->SetSize(GetParam().size, GetParam().size);  // black: the key
+    picture->SetSize(GetParam().size, GetParam().height > 0 ? GetParam().height : GetParam().size);
+    // (black: the key)
     Paint(*picture, i);
   }
   TDirectDrawSurface onProcessor(ddraw), onDevice(ddraw);
@@ -70,7 +72,8 @@ TEST_P(GlComposer, DrawsWhatTheProcessorDrawsWhateverThePictures) {
 INSTANTIATE_TEST_SUITE_P(Pictures, GlComposer,
                          ::testing::Values(Pictures{"ManySmall", 64, 24},
                                            Pictures{"MoreThanTheAtlasHolds", 40, 400},
-                                           Pictures{"TooLargeForTheAtlas", 3, 700}),
+                                           Pictures{"TooLargeForTheAtlas", 3, 700},
+                                           Pictures{"WiderThanTheDevicesTextures", 1, 40000, 600}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(GlSelfCheck, PassesOnAnExactDeviceInLittleTime) {
