@@ -178,6 +178,9 @@ QImage LoadBackgroundBitmap(QIODevice& file, QRgb unset, std::string* problem) {
   const qint64 start = file.pos();
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
+  // The reader's own limit (128 MB by default) is below what our limit allows: 64 megapixels at
+  // 4 bytes each, and a little for the decoder's rows.
+  reader.setAllocationLimit(static_cast<int>(kMaxBackgroundPixels * 4 / (1024 * 1024)) + 16);
   // Pictures of other kinds would load but never be drawn: do not decode them at all.
   if (reader.format() != "bmp") return Refused(problem, "is not a Windows bitmap");
   // A bitmap stored top-down says so with a negative height; it is as good as any other.
@@ -185,8 +188,14 @@ QImage LoadBackgroundBitmap(QIODevice& file, QRgb unset, std::string* problem) {
   size.setHeight(qAbs(size.height()));
   if (!size.isValid() || qint64{size.width()} * size.height() > kMaxBackgroundPixels)
     return Refused(problem, "has no usable size");
-  QImage picture =
-      runLength ? DecodeRunLength(file, start, size, unset) : OpaqueColours(reader.read());
+  QImage decoded;
+  if (!runLength && !reader.read(&decoded)) {
+    // The decoder's own words: out of memory is not damage.
+    const std::string why = "cannot be decoded (" + reader.errorString().toStdString() + ")";
+    if (problem != nullptr) *problem = why;
+    return {};
+  }
+  QImage picture = runLength ? DecodeRunLength(file, start, size, unset) : OpaqueColours(decoded);
   if (picture.isNull() || picture.size() != size) return Refused(problem, "is damaged");
   return picture;
 }

@@ -317,6 +317,18 @@ TEST_F(SaverWindowTest, BitmapsWithRunsThatEndEarlyOrAnAlphaMaskShowTheirOwnColo
   EXPECT_EQ(frame.pixel(frame.width() - 5, 5) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(BackgroundBitmap, PicturesInsideTheLimitAreDecodedHoweverLarge) {
+  // 6000 x 6000 at 24 bits: 144 MB decoded, more than the image reader allows by default.
+  QBuffer file;
+  file.setData(BmpFile(6000, 6000, 24, 0, {}, QByteArray(6000 * 6000 * 3, '\x40')));
+  file.open(QIODevice::ReadOnly);
+  std::string problem;
+  const QImage picture = LoadBackgroundBitmap(file, 0, &problem);
+  ASSERT_FALSE(picture.isNull()) << problem;
+  EXPECT_EQ(picture.size(), QSize(6000, 6000));
+  EXPECT_EQ(picture.pixel(5999, 5999) & 0xFFFFFF, 0x404040u);
+}
+
 TEST_F(SaverWindowTest, ABitmapBackgroundIsStretchedOverTheWholeScreen) {
   TempDir dir;
   QImage quarters(2, 2, QImage::Format_RGB32);
