@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,10 @@ namespace {
 constexpr double kMinRefreshHz = 24.0;
 constexpr double kMaxRefreshHz = 500.0;
 constexpr double kFallbackRefreshHz = 60.0;
+// A rate this near a bound counts as within it: 23.976 Hz is film's 24 (NTSC's 1000/1001).
+constexpr double kRateTolerance = 0.005;
+constexpr double kLowestRefreshHz = kMinRefreshHz * (1 - kRateTolerance);
+constexpr double kHighestRefreshHz = kMaxRefreshHz * (1 + kRateTolerance);
 
 int64_t MonotonicNanoseconds() {
   timespec ts{};
@@ -58,7 +63,7 @@ constexpr unsigned long kDrmIoctlWaitVBlank =
     (3ul << 30) | (sizeof(DrmWaitVBlank) << 16) | ('d' << 8) | 0x3a;  // _IOWR('d', 0x3a, ...)
 
 double PlausibleRefreshHz(double refreshHz) {
-  return std::isfinite(refreshHz) && refreshHz >= kMinRefreshHz && refreshHz <= kMaxRefreshHz
+  return std::isfinite(refreshHz) && refreshHz >= kLowestRefreshHz && refreshHz <= kHighestRefreshHz
              ? refreshHz
              : kFallbackRefreshHz;
 }
@@ -151,6 +156,7 @@ int TScheduledPacer::PlanFrame() {
 void TScheduledPacer::WaitForVerticalBlank() {
   if (!planned_) PlanFrame();
   planned_ = false;
+  if (CurrentRefresh() >= plannedRefresh_) ++late_;
   SleepUntilRefresh(plannedRefresh_);
 }
 
@@ -191,11 +197,18 @@ std::unique_ptr<IFramePacer> OpenDrmVerticalBlank(double refreshHz) {
     if (!pacer->Wait(kDrmVBlankRelative, 1)) return nullptr;
   }
   const double perBlank = static_cast<double>(MonotonicNanoseconds() - start) / 3e9;
-  if (perBlank < 1.0 / kMaxRefreshHz || perBlank > 1.0 / kMinRefreshHz) return nullptr;
+  if (perBlank < 1.0 / kHighestRefreshHz || perBlank > 1.0 / kLowestRefreshHz) return nullptr;
   return pacer;
 }
 
 std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz) {
+  if (PlausibleRefreshHz(refreshHz) != refreshHz && std::isfinite(refreshHz) && refreshHz > 0) {
+    std::fprintf(stderr,
+                 "tessarine: the display refreshes %.3f times a second, outside 24 to 500: frames "
+                 "are paced at %.0f Hz\n",
+                 refreshHz, kFallbackRefreshHz);
+    std::fflush(stderr);
+  }
   refreshHz = PlausibleRefreshHz(refreshHz);
   const char* choice = std::getenv("TESSARINE_PACING");
   const bool limiterOnly = choice && std::strcmp(choice, "limiter") == 0;

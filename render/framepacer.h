@@ -28,6 +28,10 @@ class IFramePacer {
   virtual double RefreshHz() const = 0;
   // The steps per second the schedule keeps (60, or within half a percent of it).
   virtual double StepsPerSecond() const = 0;
+  // Since the pacer was made: frames that were ready only after their refresh had begun (a busy
+  // machine), and the steps let go after stalls. With the steps taken they tell load from fault.
+  virtual int64_t LateFrames() const = 0;
+  virtual int64_t StepsSkipped() const = 0;
 };
 
 // The planning that both pacers share; they differ in how they count and wait for refreshes.
@@ -39,6 +43,8 @@ class TScheduledPacer : public IFramePacer {
   void Restart() override;
   double RefreshHz() const override { return refreshHz_; }
   double StepsPerSecond() const override { return schedule_.StepsPerSecond(); }
+  int64_t LateFrames() const override { return late_; }
+  int64_t StepsSkipped() const override { return schedule_.StepsSkipped(); }
 
  protected:
   // The number of the refresh under way.
@@ -52,6 +58,7 @@ class TScheduledPacer : public IFramePacer {
   bool started_ = false;
   bool planned_ = false;
   int64_t plannedRefresh_ = 0;
+  int64_t late_ = 0;
 };
 
 // Counts refreshes on a grid t0 + n * period from the first frame, and sleeps to its points. A

@@ -68,6 +68,7 @@ TStepSchedule::TFrame TStepSchedule::Next(int64_t current) {
   int64_t steps = TicksDueBy(frame.refresh) - taken_;
   if (steps > maxStepsPerFrame_) {
     taken_ += steps - maxStepsPerFrame_;  // the rest of a stall is let go
+    skipped_ += steps - maxStepsPerFrame_;
     steps = maxStepsPerFrame_;
   }
   taken_ += steps;

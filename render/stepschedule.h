@@ -28,6 +28,9 @@ class TStepSchedule {
 
   // The steps per second this schedule keeps at its refresh rate.
   double StepsPerSecond() const;
+  // The steps let go after stalls, since this schedule was made: what a loaded machine costs the
+  // scene (steps taken and skipped together keep the pace).
+  int64_t StepsSkipped() const { return skipped_; }
 
  private:
   int64_t TicksDueBy(int64_t refresh) const;
@@ -39,6 +42,7 @@ class TStepSchedule {
   int maxStepsPerFrame_;
   int64_t origin_ = 0;  // the refresh the clock started at
   int64_t taken_ = 0;   // ticks run since then
+  int64_t skipped_ = 0;
 };
 
 }  // namespace tess

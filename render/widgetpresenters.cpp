@@ -23,9 +23,13 @@ QSize TWidgetPresenter::ClientSize() const {
 }
 
 IFramePacer& TWidgetPresenter::DisplayPacer() {
-  if (!pacer_) {
-    const QScreen* display = widget_.screen();
-    pacer_ = CreateDisplayPacer(display != nullptr ? display->refreshRate() : 60.0);
+  // Qt follows RandR's mode changes in its screen's rate: a new rate gets a pacer of its own,
+  // whose steps start again from the coming refresh.
+  const QScreen* display = widget_.screen();
+  const double hz = display != nullptr ? display->refreshRate() : 60.0;
+  if (!pacer_ || hz != pacedHz_) {
+    pacer_ = CreateDisplayPacer(hz);
+    pacedHz_ = hz;
   }
   return *pacer_;
 }

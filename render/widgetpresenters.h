@@ -32,10 +32,11 @@ class TWidgetPresenter : public IPresenter {
   QWidget& widget_;
 
  private:
-  // Made at the first frame, for the screen the window is on then.
+  // Made at the first frame for the screen the window is on, and again when its rate changes.
   IFramePacer& DisplayPacer();
 
   std::unique_ptr<IFramePacer> pacer_;
+  double pacedHz_ = 0;  // the screen's rate the pacer was made for
 };
 
 // Frames into the widget's native X window over our own connection.

@@ -79,6 +79,15 @@ double RefreshRateAt(xcb_connection_t* connection, uint32_t root, QPoint point) 
   return first;
 }
 
+int SelectRefreshChanges(xcb_connection_t* connection, uint32_t root) {
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (randr == nullptr || !randr->present) return -1;
+  xcb_randr_select_input(connection, root,
+                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+  xcb_flush(connection);
+  return randr->first_event;
+}
+
 double XftDpi(xcb_connection_t* connection, uint32_t root) {
   const auto property = Own(xcb_get_property_reply(
       connection,

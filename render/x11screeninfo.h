@@ -20,6 +20,11 @@ QRect PrimaryMonitorRect(xcb_connection_t* connection, uint32_t root);
 // first active one; 0 when RandR cannot tell.
 double RefreshRateAt(xcb_connection_t* connection, uint32_t root, QPoint point);
 
+// Asks for RandR's notifications of mode and screen changes on the root window; returns the
+// first event number of RandR's events (mode changes: that + XCB_RANDR_SCREEN_CHANGE_NOTIFY or
+// + XCB_RANDR_NOTIFY), or -1 when the server has no RandR.
+int SelectRefreshChanges(xcb_connection_t* connection, uint32_t root);
+
 // Xft.dpi from the root window's resource database; 0 when it is not set.
 double XftDpi(xcb_connection_t* connection, uint32_t root);
 

@@ -1,5 +1,6 @@
 #include "render/x11windowpresenter.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -31,13 +32,23 @@ TX11WindowPresenter::TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter)
   screen_ = RootRect(connection, root).size();
   primaryMonitor_ = PrimaryMonitorRect(connection, root).size();
   dpi_ = XftDpi(connection, root);
+  refreshEvents_ = SelectRefreshChanges(connection, root);
+  FollowRefresh();
+  SayWhenBounded();
+}
+
+void TX11WindowPresenter::FollowRefresh() {
+  xcb_connection_t* connection = blitter_->Connection();
+  const uint32_t root = blitter_->Root();
   const QPoint origin = OriginOnRoot(connection, blitter_->Window(), root);
   // The refresh of the monitor the window's middle is on; 60 per second when nobody can tell.
   const QSize visible = Bounded(size_);
-  const double hz =
+  double hz =
       RefreshRateAt(connection, root, origin + QPoint(visible.width() / 2, visible.height() / 2));
-  pacer_ = CreateDisplayPacer(hz > 0 ? hz : 60.0);
-  SayWhenBounded();
+  if (hz <= 0) hz = 60.0;
+  if (pacer_ && hz == pacedHz_) return;
+  pacer_ = CreateDisplayPacer(hz);
+  pacedHz_ = hz;
 }
 
 void TX11WindowPresenter::SayWhenBounded() {
@@ -117,8 +128,13 @@ void TX11WindowPresenter::RestartPacing() {
 
 bool TX11WindowPresenter::ProcessEvents(std::string& reason) {
   xcb_connection_t* connection = blitter_->Connection();
+  bool refreshChanged = false;
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
     const uint8_t type = event->response_type & 0x7F;
+    if (refreshEvents_ >= 0 && (type == refreshEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                type == refreshEvents_ + XCB_RANDR_NOTIFY)) {
+      refreshChanged = true;
+    }
     if (type == 0) {
       const auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
       if (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE) {
@@ -142,6 +158,7 @@ bool TX11WindowPresenter::ProcessEvents(std::string& reason) {
     alive_ = false;
     reason = "the connection to the X display broke";
   }
+  if (alive_ && refreshChanged) FollowRefresh();
   return alive_;
 }
 

@@ -66,6 +66,8 @@ class TX11WindowPresenter : public IPresenter {
   explicit TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter);
   QSize Bounded(QSize size) const { return size.boundedTo(screen_); }
   void SayWhenBounded();
+  // A pacer for the refresh of the monitor the window is on, made anew when that changed.
+  void FollowRefresh();
 
   std::unique_ptr<TX11Blitter> blitter_;
   QSize size_;
@@ -75,6 +77,8 @@ class TX11WindowPresenter : public IPresenter {
   bool alive_ = true;
   bool saidBounded_ = false;
   std::unique_ptr<IFramePacer> pacer_;
+  double pacedHz_ = 0;      // the monitor's rate the pacer was made for
+  int refreshEvents_ = -1;  // RandR's first event number; -1 without RandR
   std::unique_ptr<TGlWindow> gl_;
   std::string software_ = "not asked for";  // why the frames are composed on the processor
 };

@@ -63,11 +63,23 @@ void TFrameStats::AddFrame(double composeMilliseconds, double presentMillisecond
 void TFrameStats::Report(double seconds, const IFramePacer* pacer, const std::string& renderer) {
   const double frames = static_cast<double>(compose_.size());
   const double cpu = ProcessCpuMilliseconds();
-  char pacing[160] = "";
+  char pacing[224] = "";
   if (pacer != nullptr) {
-    std::snprintf(pacing, sizeof pacing, "; refresh %.1f Hz, %.1f steps per second (%s)",
+    // A pacer made since the window began (a new refresh rate) counts from nothing.
+    if (pacer != countedPacer_ || pacer->LateFrames() < lateAtWindowStart_ ||
+        pacer->StepsSkipped() < skippedAtWindowStart_) {
+      lateAtWindowStart_ = skippedAtWindowStart_ = 0;
+    }
+    std::snprintf(pacing, sizeof pacing,
+                  "; refresh %.1f Hz, %.1f steps per second (%s), %lld frames late, %lld steps "
+                  "skipped",
                   pacer->RefreshHz(), static_cast<double>(steps_) / seconds,
-                  pacer->Description().c_str());
+                  pacer->Description().c_str(),
+                  static_cast<long long>(pacer->LateFrames() - lateAtWindowStart_),
+                  static_cast<long long>(pacer->StepsSkipped() - skippedAtWindowStart_));
+    countedPacer_ = pacer;
+    lateAtWindowStart_ = pacer->LateFrames();
+    skippedAtWindowStart_ = pacer->StepsSkipped();
   }
   const std::string who = label_.empty() ? "" : label_ + ": ";
   std::fprintf(stderr,

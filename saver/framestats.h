@@ -1,8 +1,9 @@
 #pragma once
 // TESSARINE_STATS=1: every 5 seconds the saver prints on standard error its frame rate, the CPU
 // time of its own process per frame, the median time to compose a frame and to present it, and
-// the display's refresh rate with the scene steps it took per second. Measuring changes nothing
-// that is drawn.
+// the display's refresh rate with the scene steps it took per second, the frames that came late
+// and the steps let go (a busy machine: taken and let go, the steps keep 60 a second). Measuring
+// changes nothing that is drawn.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,10 @@ class TFrameStats {
   std::chrono::steady_clock::time_point windowStart_;
   double cpuAtWindowStart_ = 0;
   int64_t steps_ = 0;
+  // The pacer's counts when this report's window began.
+  const IFramePacer* countedPacer_ = nullptr;
+  int64_t lateAtWindowStart_ = 0;
+  int64_t skippedAtWindowStart_ = 0;
   std::vector<double> compose_;
   std::vector<double> present_;
 };

@@ -36,17 +36,36 @@ TEST(TRefreshLimiter, SleepsToTheRefreshThatShowsTheNextStep) {
   EXPECT_EQ(limiter.PlanFrame(), 2);
   limiter.WaitForVerticalBlank();
   EXPECT_EQ(sleeps.back(), 1'000'000 + 9 * kPeriod);
-  now += 3'600'000'000'000;  // an hour stopped: no race to catch up
+  EXPECT_EQ(limiter.LateFrames(), 0);
+  EXPECT_EQ(limiter.PlanFrame(), 1);
+  now += 3 * kPeriod;  // composed past the refresh it was planned for: late
+  limiter.WaitForVerticalBlank();
+  EXPECT_EQ(limiter.LateFrames(), 1);
+  EXPECT_EQ(limiter.StepsSkipped(), 1);  // of the frame four refreshes late
+  now += 3'600'000'000'000;  // an hour stopped: no race to catch up, and the steps let go said
   EXPECT_EQ(limiter.PlanFrame(), 2);
+  EXPECT_GT(limiter.StepsSkipped(), 215'000);
   limiter.Restart();  // after a pause: one step on the next refresh
   EXPECT_EQ(limiter.PlanFrame(), 1);
 }
 
 TEST(TRefreshLimiter, ImplausibleRatesFallBackToSixtyHertz) {
-  for (double hz : {0.0, -1.0, 1e9, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(TRefreshLimiter(hz).PeriodNanoseconds(), 16'666'667) << hz;
-  }
-  EXPECT_EQ(TRefreshLimiter(144.0).PeriodNanoseconds(), 6'944'444);
+  const struct {
+    double hz;
+    int64_t period;
+  } cases[] = {
+      {0.0, 16'666'667},
+      {-1.0, 16'666'667},
+      {1e9, 16'666'667},
+      {std::numeric_limits<double>::quiet_NaN(), 16'666'667},
+      {23.0, 16'666'667},
+      {144.0, 6'944'444},
+      {24000.0 / 1001, 41'708'333},  // film's 23.976
+      {502.0, 1'992'032},
+      {503.0, 16'666'667},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TRefreshLimiter(c.hz).PeriodNanoseconds(), c.period) << c.hz;
 }
 
 // Ten seconds of refreshes at each rate, every frame on time: the refresh of each step.
@@ -70,9 +89,9 @@ TEST(TStepSchedule, SixtyStepsASecondSpreadEvenlyOnEveryRefreshRate) {
   const struct {
     double hz;
     int everyKth;  // a step exactly every k-th refresh; 0 where the rate is no whole multiple
-  } cases[] = {{24, 0},  {30, 0},  {50, 0},  {59.94, 1},  {60, 1},  {75, 0},
-               {90, 0},  {100, 0}, {120, 2}, {143.9, 0},  {144, 0}, {144.0006, 0},
-               {165, 0}, {180, 3}, {240, 4}, {359.99, 6}, {360, 6}};
+  } cases[] = {{23.976, 0},   {24, 0},  {30, 0},  {50, 0},  {59.94, 1},  {60, 1},
+               {75, 0},       {90, 0},  {100, 0}, {120, 2}, {143.9, 0},  {144, 0},
+               {144.0006, 0}, {165, 0}, {180, 3}, {240, 4}, {359.99, 6}, {360, 6}};
   for (const auto& c : cases) {
     const std::vector<int64_t> steps = StepRefreshes(c.hz);
     const double perSecond = static_cast<double>(steps.size()) / 10.0;
