@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
 #include <algorithm>
 #include <chrono>
@@ -273,7 +274,24 @@ std::string GuardSuffixFor(uint32_t window) {
   return suffix;
 }
 
+// An 8-bit (pseudo-colour) display takes none of the pixel formats we draw: the frames would
+// stay black behind a flood of the GUI layer's warnings. Said once instead, as a failed start.
+bool DisplayDeepEnough() {
+  constexpr int kFewestBits = 15;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->depth() >= kFewestBits) continue;
+    std::fprintf(stderr,
+                 "tessarine: the display is %d bits deep: the saver draws only on displays of %d "
+                 "bits or more\n",
+                 screen->depth(), kFewestBits);
+    std::fflush(stderr);
+    return false;
+  }
+  return true;
+}
+
 int RunSaver(QApplication& app) {
+  if (!DisplayDeepEnough()) return 1;
   std::unique_ptr<TMain> main;
   try {
     main = std::make_unique<TMain>();

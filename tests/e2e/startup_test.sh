@@ -117,6 +117,21 @@ for platform in wayland bogus; do
   grep -qi "$platform" "$E2E_WORK/platform.err" || fail "$platform not named"
 done
 
+note "an 8-bit display: one line that says so and status 1, no flood of warnings"
+stop_xvfb
+fifo="$E2E_WORK/eight-bit-displayfd"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 640x480x8 -nolisten tcp -ac -noreset 3>"$fifo" >/dev/null 2>&1 &
+XVFB_PID=$!
+read -r -t 20 number <"$fifo" || fail "Xvfb did not start at 8 bits"
+set +e
+DISPLAY=":$number" TESSARINE_STATS=1 timeout 20 "$TESSARINE" /s 2>"$E2E_WORK/eight.err"
+status=$?
+set -e
+assert_eq "$status" 1 "exit status on an 8-bit display"
+assert_eq "$(wc -l <"$E2E_WORK/eight.err")" 1 "lines on an 8-bit display: $(cat "$E2E_WORK/eight.err")"
+grep -q "the display is 8 bits deep" "$E2E_WORK/eight.err" || fail "unclear: $(cat "$E2E_WORK/eight.err")"
+
 note "a saver killed and started again at once always finds the display (a server that resets)"
 # An X server without -noreset resets when its last client leaves, refusing connections
 # meanwhile; the new start must neither hit that nor cause it.
