@@ -13,6 +13,9 @@ STATS="$E2E_WORK/stats"
 
 # cpu_ticks PID: the CPU time a process has used, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# wakeups PID: how often the process's threads have gone to sleep and woken, all told. A count
+# of work done, which a busy machine does not change (ticks of CPU it does, a little).
+wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
 
 # wait_said TEXT COUNT: waits until the statistics have said TEXT COUNT times.
 wait_said() {
@@ -47,16 +50,23 @@ SAVER=$BG_PID
 wait_window Tessarine 20 >/dev/null || fail "no saver window"
 sleep 2
 before=$(cpu_ticks "$SAVER")
+woken=$(wakeups "$SAVER")
 sleep 4
-note "  shown: $(($(cpu_ticks "$SAVER") - before)) ticks of CPU in 4 s"
+note "  shown: $(($(cpu_ticks "$SAVER") - before)) ticks of CPU and $(($(wakeups "$SAVER") - woken)) wakeups in 4 s"
 cover 2048 768 0 0
 wait_said "paused (covered)" 2
 sleep 0.5
 before=$(cpu_ticks "$SAVER")
+woken=$(wakeups "$SAVER")
 sleep 6
 used=$(($(cpu_ticks "$SAVER") - before))
-note "  covered: $used ticks of CPU in 6 s ($(getconf CLK_TCK) a second)"
-[ "$used" -le 3 ] || fail "the covered saver used $used ticks of CPU in 6 s"
+woken=$(($(wakeups "$SAVER") - woken))
+note "  covered: $used ticks of CPU ($(getconf CLK_TCK) a second) and $woken wakeups in 6 s"
+# Covered, it only asks about the monitors' power once a second; a frame loop that went on
+# would wake it about 100 times a second. The ticks catch a loop that never sleeps, with room
+# for a busy machine, where a short wakeup is now and then charged a whole tick.
+[ "$woken" -le 18 ] || fail "the covered saver woke $woken times in 6 s"
+[ "$used" -le 30 ] || fail "the covered saver used $used ticks of CPU in 6 s"
 kill -USR1 "$COVER"
 wait_said "resumed" 2
 changes 0 0 1024 768 || fail "no frames on the primary after the cover went"
