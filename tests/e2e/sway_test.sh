@@ -100,13 +100,26 @@ window_size() {
 }
 ORDINARY=org.freedesktop.weston.flower
 
-# The bar comes a moment after sway, later on a busy machine.
-for _ in $(seq 50); do
-  bar=$(count "$(shot HEADLESS-1)" 255,0,255)
-  [ "$bar" -gt 1000 ] && break
-  sleep 0.2
-done
-[ "$bar" -gt 1000 ] || fail "no bar on HEADLESS-1 before the saver ($bar pixels)"
+# bar_pixels: how many pixels of the bar HEADLESS-1 shows.
+bar_pixels() { count "$(shot HEADLESS-1)" 255,0,255; }
+# wait_bar SECONDS: waits until the bar is drawn.
+wait_bar() {
+  local end=$((SECONDS + $1))
+  while [ $SECONDS -lt $end ]; do
+    [ "$(bar_pixels)" -gt 1000 ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# The bar comes a moment after sway, later on a busy machine. Now and then sway's bar program
+# does not come up at all (sway's, not ours): a reload starts the bar again.
+if ! wait_bar 15; then
+  note "no bar after 15 s (swaybar $(pgrep -u "$USER_ID" -x swaybar >/dev/null && echo runs ||
+    echo "does not run")); sway is asked to reload"
+  as_user swaymsg reload >/dev/null || true
+  wait_bar 15 || fail "no bar on HEADLESS-1 before the saver ($(bar_pixels) pixels);" \
+    "sway said: $(tail -n 5 "$E2E_WORK/sway.log")"
+fi
 "${AS_USER[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" weston-flower >"$E2E_WORK/ordinary.log" 2>&1 &
 E2E_PIDS+=("$!")
 for _ in $(seq 50); do [ "$(tree_windows "$ORDINARY")" = 1 ] && break; sleep 0.1; done
