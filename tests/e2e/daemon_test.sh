@@ -51,14 +51,17 @@ for pid in "$first" "$second"; do
 done
 assert_eq "$(stat -c %Y "$SETTINGS")" "$written" "settings file touched on SIGTERM"
 
-for signal in INT HUP; do
-  note "SIG$signal ends it cleanly too, by that signal"
+# SIGUSR1 is xsecurelock's reset: a clean end with status 0, and the locker starts a new saver.
+for signal in INT HUP USR1; do
+  note "SIG$signal ends it cleanly too"
   XSCREENSAVER_WINDOW=$first_window start_bg "$TESSARINE" /s
   saver=$BG_PID
   sleep 1
   kill "-$signal" "$saver"
   wait_exit "$saver" 1
-  assert_eq "$EXIT_STATUS" $((128 + $(kill -l "$signal"))) "exit status after SIG$signal"
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$signal" = USR1 ] && expected=0
+  assert_eq "$EXIT_STATUS" "$expected" "exit status after SIG$signal"
 done
 
 note "a window that goes away ends the saver with status 0 and one line"

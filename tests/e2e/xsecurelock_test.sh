@@ -67,7 +67,7 @@ sleep 2
 assert_eq "$(savers)" "$first" "savers after a few seconds"
 still_running "$LOCKER" || fail "xsecurelock ended by itself"
 
-note "the reset signal ends a saver with status 0, and the multiplexer's next one draws"
+note "the reset signal ends a saver, and the multiplexer starts the next one"
 reset=${first%% *}
 kill -USR1 "$reset"
 for _ in $(seq 50); do still_running "$reset" || break; sleep 0.1; done
@@ -80,5 +80,9 @@ kill -TERM "$LOCKER"
 for _ in $(seq 100); do [ -z "$(savers | tr -d ' ')" ] && break; sleep 0.1; done
 [ -z "$(savers | tr -d ' ')" ] || fail "savers still run after the lock ended: $(savers)"
 wait_exit "$LOCKER" 5
+# What the savers said: nothing but their renderer and the windows' going at the lock's end.
+! grep -v -e "^tessarine: renderer " -e "^tessarine: the screen-saver window went away" \
+  "$E2E_WORK/xsecurelock.log" | grep "^tessarine\|Sanitizer\|runtime error" ||
+  fail "the savers said more: $(cat "$E2E_WORK/xsecurelock.log")"
 [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$E2E_WORK/locked.png" "$E2E_SCREENSHOTS"/
 echo PASS

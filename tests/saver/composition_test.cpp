@@ -16,6 +16,7 @@
 #include "render/scaledpresenter.h"
 #include "saver/saverengine.h"
 #include "settings/settings.h"
+#include "tests/support/longrun.h"
 
 namespace tess {
 namespace {
@@ -92,7 +93,8 @@ TEST_P(Composition, ChangedAreasGiveTheFullFrameEveryFrame) {
   TFrameRecorder::SetSecondThreadAfter(c.twoThreads ? 0 : 1e9);
   Saver byChange(c.screen, true, 4242), full(c.screen, false, 4242);
   int presentedPixels = 0;
-  for (int frame = 1; frame <= 3000; ++frame) {
+  const int frames = testing::LongRunFrames(3000);
+  for (int frame = 1; frame <= frames; ++frame) {
     const QImage& expected = full.Frame();
     const QImage& composed = byChange.Frame();
     ASSERT_EQ(composed, expected) << "frame " << frame;
@@ -105,7 +107,7 @@ TEST_P(Composition, ChangedAreasGiveTheFullFrameEveryFrame) {
   // How much of the screen was presented, on average: at these settings nearly everything
   // changes every frame, so this is for information only.
   RecordProperty("presented_share",
-                 std::to_string(presentedPixels / (3000.0 * c.screen.W * c.screen.H)));
+                 std::to_string(presentedPixels / (1.0 * frames * c.screen.W * c.screen.H)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Composition,
@@ -134,7 +136,8 @@ TEST_P(GlComposition, FramesOnTheDeviceAreTheProcessorsFrames) {
   TSaverEngine engine(random);
   ShowThrough(engine, device);
   Saver full(c.screen, false, 4242);
-  const int frames = std::getenv("TESSARINE_SHORT_GL_TESTS") != nullptr ? 300 : 3000;
+  const int frames =
+      std::getenv("TESSARINE_SHORT_GL_TESTS") != nullptr ? 300 : testing::LongRunFrames(3000);
   for (int frame = 1; frame <= frames; ++frame) {
     const QImage& expected = full.Frame();
     engine.DXT1Timer(engine.DXT1, 1);

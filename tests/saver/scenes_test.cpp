@@ -8,6 +8,7 @@
 
 #include "saver/scenes.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/longrun.h"
 
 namespace tess {
 namespace {
@@ -342,7 +343,7 @@ TEST_P(ChainInvariants, HoldAfterEveryOneOfAHundredThousandFrames) {
   const ChainCase& c = GetParam();
   settings.ThirdVar = {c.chains, c.length, c.move, c.rot, c.size, c.rotation, c.forward};
   Start(3, c.screen);
-  for (int f = 1; f <= 100000; ++f) {
+  for (int f = 1; f <= testing::LongRunFrames(100000); ++f) {
     scenes.Step();
     sink.frame.clear();
     const std::string broken = BrokenChainInvariant(scenes.Third());
@@ -480,13 +481,14 @@ TEST_P(MillionFrames, RunWithoutFault) {
   TScenes scenes(settings, rng, counter, run.screen);
   scenes.Initialize();
   const long allocationsBefore = testing::AllocationCount();
-  for (int f = 0; f < 1000000; ++f)
+  const int frames = testing::LongRunFrames(1000000);
+  for (int f = 0; f < frames; ++f)
     scenes.Step();
   if (testing::AllocationCountingEnabled()) {
     EXPECT_EQ(testing::AllocationCount(), allocationsBefore);
   }
   EXPECT_EQ(counter.bad, 0);
-  EXPECT_GE(counter.sprites, 1000000);
+  EXPECT_GE(counter.sprites, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
