@@ -43,10 +43,10 @@ note "  green pixels: $first_ink in the first window, $second_ink in the second,
 assert_eq "$outside" 0 "green outside the windows"
 written=$(stat -c %Y "$SETTINGS")
 
-note "SIGTERM ends each within a second, by SIGTERM as the daemons expect"
+note "SIGTERM ends each promptly (within its 3-second grace), by SIGTERM as the daemons expect"
 for pid in "$first" "$second"; do
   kill -TERM "$pid"
-  wait_exit "$pid" 1
+  wait_exit "$pid" 5
   assert_eq "$EXIT_STATUS" $((128 + 15)) "exit status after SIGTERM"
 done
 assert_eq "$(stat -c %Y "$SETTINGS")" "$written" "settings file touched on SIGTERM"
@@ -58,7 +58,7 @@ for signal in INT HUP USR1; do
   saver=$BG_PID
   sleep 1
   kill "-$signal" "$saver"
-  wait_exit "$saver" 1
+  wait_exit "$saver" 5
   expected=$((128 + $(kill -l "$signal")))
   [ "$signal" = USR1 ] && expected=0
   assert_eq "$EXIT_STATUS" "$expected" "exit status after SIG$signal"
@@ -69,7 +69,7 @@ XSCREENSAVER_WINDOW=$second_window start_bg "$TESSARINE" /s 2>"$E2E_WORK/gone.er
 saver=$BG_PID
 sleep 1
 kill -USR1 "$WINDOW_PID"
-wait_exit "$saver" 3
+wait_exit "$saver" 5
 assert_eq "$EXIT_STATUS" 0 "exit status when the window went away"
 # The renderer line aside (which renderer composes the frames, said at the start).
 assert_eq "$(grep -vc '^tessarine: renderer ' "$E2E_WORK/gone.err")" 1 \

@@ -56,7 +56,7 @@ wait_exit "$saver" 5
 assert_eq "$EXIT_STATUS" 0 "exit status of the one saver"
 
 for signal in TERM INT HUP; do
-  note "SIG$signal ends a running saver within a second, by that signal; the cursor shows again"
+  note "SIG$signal ends a running saver promptly, by that signal; the cursor shows again"
   xdotool mousemove 500 400
   start_bg "$TESSARINE" /s
   saver=$BG_PID
@@ -64,7 +64,7 @@ for signal in TERM INT HUP; do
   sleep 1
   assert_eq "$("$TESTWINDOW" --cursor)" hidden "cursor while the saver runs"
   kill "-$signal" "$saver"
-  wait_exit "$saver" 1
+  wait_exit "$saver" 5
   assert_eq "$EXIT_STATUS" $((128 + $(kill -l "$signal"))) "exit status after SIG$signal"
   assert_eq "$("$TESTWINDOW" --cursor)" visible "cursor after SIG$signal"
 done

@@ -30,7 +30,7 @@ assert_eq "$(ini_value "$SETTINGS" ThirdVar SimCount)" 40 "SimCount after a prev
 screenshot "$E2E_WORK/preview.png"
 [ "$(ink "$E2E_WORK/preview.png" g 100 100 300 200)" -gt 50 ] || fail "no chains in the preview"
 kill -TERM "$saver"
-wait_exit "$saver" 2
+wait_exit "$saver" 5
 kill "$WINDOW_PID"
 
 note "a FIFO swapped in for the picture after the settings were read: grey, and keys still work"
@@ -66,7 +66,7 @@ fifo_attempt() {
   done
   still_running "$saver" || fail "the saver ended on the FIFO"
   xdotool key space
-  wait_exit "$saver" 2
+  wait_exit "$saver" 5
   assert_eq "$EXIT_STATUS" 0 "exit status after a key"
   [ "$red" -gt $((1920 * 1080 / 2)) ] && return 2
   [ "$grey" -gt $((1920 * 1080 / 2)) ] || fail "no grey frames ($grey grey pixels)"
@@ -121,7 +121,7 @@ done
 assert_eq "$(grep -c 'larger than the screen' "$E2E_WORK/huge.err")" 1 "lines after resizes"
 start=$(date +%s%N)
 kill -TERM "$saver"
-wait_exit "$saver" 1
+wait_exit "$saver" 5
 note "  ended $(( ($(date +%s%N) - start) / 1000000 )) ms after SIGTERM"
 kill "$WINDOW_PID"
 

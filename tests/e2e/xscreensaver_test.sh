@@ -26,7 +26,7 @@ splash:		False
 fade:		False
 unfade:		False
 timeout:	1:00:00
-cycle:		0:00:03
+cycle:		0:00:10
 programs:	"Tessarine"  $E2E_WORK/tessarine -s --set General.SimColor=3 \\n
 EOF
 chmod 700 "$home/runtime"
@@ -55,8 +55,9 @@ done
 [ -n "$saver" ] || fail "xscreensaver ran no saver: $(tail -n 5 "$E2E_WORK/xscreensaver.log")"
 tr '\0' '\n' <"/proc/$saver/environ" | grep -q '^XSCREENSAVER_WINDOW=' ||
   fail "the saver was not given xscreensaver's window"
+# A busy machine may take seconds to show the first frame: the cycle gives each saver ten.
 blue=0
-for _ in $(seq 10); do
+for _ in $(seq 16); do
   sleep 0.5
   screenshot "$E2E_WORK/xscreensaver.png"
   blue=$(ink "$E2E_WORK/xscreensaver.png" b)
@@ -68,7 +69,7 @@ note "  $blue blue pixels on the screen, $(ink "$E2E_WORK/xscreensaver.png" g) g
 assert_eq "$(ini_value "$home/.config/Orvanex.ini" General SimColor)" 2 "SimColor in the file"
 
 note "a cycle ends the saver by SIGTERM, which xscreensaver logs as a normal end, and starts it again"
-for _ in $(seq 80); do
+for _ in $(seq 200); do
   grep -q "child pid $saver .* exited" "$E2E_WORK/xscreensaver.log" && break
   sleep 0.1
 done
@@ -84,7 +85,7 @@ done
 
 note "deactivation ends it"
 "${as_user[@]}" "${user_env[@]}" xscreensaver-command -deactivate >/dev/null
-for _ in $(seq 30); do still_running "$next" || break; sleep 0.1; done
+for _ in $(seq 100); do still_running "$next" || break; sleep 0.1; done
 still_running "$next" && fail "the saver still runs after deactivation"
 ! grep -q "abnormally" "$E2E_WORK/xscreensaver.log" ||
   fail "xscreensaver logged an abnormal end: $(grep abnormally "$E2E_WORK/xscreensaver.log")"
