@@ -18,6 +18,17 @@ start_saver() {
   still_running "$SAVER" || fail "the saver ended by itself"
 }
 
+# shot_showing FILE R,G,B COUNT: a screenshot once more than COUNT pixels have that colour, or
+# the last one after 10 s. The first frame may take seconds on a busy machine (on the graphics
+# device, its start too).
+shot_showing() {
+  for _ in $(seq 20); do
+    screenshot "$1"
+    [ "$(count "$1" "$2")" -gt "$3" ] && return 0
+    sleep 0.5
+  done
+}
+
 # expect_open WHAT: the saver still runs after the input.
 expect_open() {
   sleep 0.4
@@ -35,7 +46,7 @@ printf '[General]\nSimColor=1\nBGColor=%d\n' $((0x4C4C4C)) >"$SETTINGS"
 start_saver
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
 assert_eq "$X,$Y,$WIDTH,$HEIGHT" "0,0,1024,768" "saver window geometry"
-screenshot "$E2E_WORK/grey.png"
+shot_showing "$E2E_WORK/grey.png" 76,76,76 $((1024 * 768 * 8 / 10))
 grey=$(count "$E2E_WORK/grey.png" 76,76,76)
 [ "$grey" -gt $((1024 * 768 * 8 / 10)) ] || fail "the background grey covers only $grey pixels"
 # Red ink in the bottom-right band, and none elsewhere on the screen.
@@ -78,9 +89,9 @@ convert \( xc:red xc:lime +append \) \( xc:blue xc:yellow +append \) -append \
   -type truecolor "BMP3:$E2E_WORK/quarters.bmp"
 printf '[General]\nBGPic=1\nBGPicPath=%s\n' "$E2E_WORK/quarters.bmp" >"$SETTINGS"
 start_saver
-screenshot "$E2E_WORK/picture.png"
 # Each colour fills a quarter of the screen, less the few glyphs drawn over it.
 quarter=$((1024 * 768 / 4))
+shot_showing "$E2E_WORK/picture.png" 255,255,0 $((quarter * 8 / 10))
 for colour in 255,0,0 0,255,0 0,0,255 255,255,0; do
   n=$(count "$E2E_WORK/picture.png" "$colour")
   [ "$n" -le "$quarter" ] && [ "$n" -gt $((quarter * 8 / 10)) ] ||
