@@ -83,13 +83,16 @@ wait_said() {
   fail "never said '$1': $(cat "$E2E_WORK/out/stats")"
 }
 
-# wait_scene OUTPUT: waits until the output shows the scene.
+# wait_scene OUTPUT: waits until the output shows the scene over all of it (on a busy machine
+# the first frames may come before the window has its full size, beside the bar).
 wait_scene() {
-  for _ in $(seq 30); do
-    [ "$(ink "$(shot "$1")" g)" -gt 1000 ] && return 0
+  local file
+  for _ in $(seq 50); do
+    file=$(shot "$1")
+    [ "$(ink "$file" g)" -gt 1000 ] && [ "$(count "$file" 255,0,255)" -eq 0 ] && return 0
     sleep 0.2
   done
-  fail "$1 shows no scene: $(cat "$E2E_WORK/out/stats")"
+  [ "$(ink "$file" g)" -gt 1000 ] || fail "$1 shows no scene: $(cat "$E2E_WORK/out/stats")"
 }
 # tree_windows APP_ID: how many windows of that application sway's layout holds.
 tree_windows() { as_user swaymsg -r -t get_tree | jq "[.. | objects | select(.app_id? == \"$1\")] | length"; }

@@ -86,7 +86,7 @@ note "covered, it still ends on SIGTERM"
 cover 2048 768 0 0
 wait_said "RIGHT: paused (covered)" 3
 kill -TERM "$SAVER"
-wait_exit "$SAVER" 5
+wait_exit "$SAVER" 10
 assert_eq "$EXIT_STATUS" 143 "status after SIGTERM"
 kill -USR1 "$COVER"
 

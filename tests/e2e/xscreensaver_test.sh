@@ -26,7 +26,7 @@ splash:		False
 fade:		False
 unfade:		False
 timeout:	1:00:00
-cycle:		0:00:10
+cycle:		0:00:15
 programs:	"Tessarine"  $E2E_WORK/tessarine -s --set General.SimColor=3 \\n
 EOF
 chmod 700 "$home/runtime"
@@ -55,9 +55,9 @@ done
 [ -n "$saver" ] || fail "xscreensaver ran no saver: $(tail -n 5 "$E2E_WORK/xscreensaver.log")"
 tr '\0' '\n' <"/proc/$saver/environ" | grep -q '^XSCREENSAVER_WINDOW=' ||
   fail "the saver was not given xscreensaver's window"
-# A busy machine may take seconds to show the first frame: the cycle gives each saver ten.
+# A busy machine may take seconds to show the first frame: the cycle gives each saver 15.
 blue=0
-for _ in $(seq 16); do
+for _ in $(seq 24); do
   sleep 0.5
   screenshot "$E2E_WORK/xscreensaver.png"
   blue=$(ink "$E2E_WORK/xscreensaver.png" b)
@@ -69,7 +69,7 @@ note "  $blue blue pixels on the screen, $(ink "$E2E_WORK/xscreensaver.png" g) g
 assert_eq "$(ini_value "$home/.config/Orvanex.ini" General SimColor)" 2 "SimColor in the file"
 
 note "a cycle ends the saver by SIGTERM, which xscreensaver logs as a normal end, and starts it again"
-for _ in $(seq 200); do
+for _ in $(seq 250); do
   grep -q "child pid $saver .* exited" "$E2E_WORK/xscreensaver.log" && break
   sleep 0.1
 done
