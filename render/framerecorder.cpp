@@ -5,7 +5,7 @@
 
 #include "render/bandworker.h"
 #include "render/frameexecutor.h"
-#include "render/surface.h"
+#include "render/framepainter.h"
 
 namespace tess {
 
@@ -49,22 +49,22 @@ void TFrameRecorder::RecordFill(const TRect& bounds, uint32_t value) {
 }
 
 void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TRect& src,
-                                const TDirectDrawSurface& source, bool transparent, bool matched) {
+                                const TBlitSource& source, bool transparent, bool matched) {
   TDrawOp op;
   op.kind = TDrawOp::Kind::kBlit;
   op.bounds = bounds;
   op.dest = dest;
   op.src = src;
-  op.source = &source;
-  op.sourceVersion = source.Version();
-  op.value = source.SourceColorKey();
+  op.source = source.surface;
+  op.sourceVersion = source.version;
+  op.value = source.key;
   op.transparent = transparent;
   if (!matched) {
     current_.push_back(op);
     return;
   }
   uint64_t h = MixRect(MixRect(MixRect(2, bounds), dest), src);
-  h = Mix(h, reinterpret_cast<uintptr_t>(&source));
+  h = Mix(h, reinterpret_cast<uintptr_t>(source.surface));
   h = Mix(h, op.sourceVersion);
   op.digest = Mix(h, (uint64_t{op.value} << 1) | (transparent ? 1 : 0));
   current_.push_back(op);
@@ -190,24 +190,23 @@ void TFrameRecorder::CollectSpans() {
   bandFirstSpan_[bands_] = static_cast<int32_t>(spans_.size());
 }
 
-void TFrameRecorder::Execute(TDirectDrawSurface& surface, const TDrawOp& op,
-                             const TRect& clip) const {
+void TFrameRecorder::Execute(IFramePainter& painter, const TDrawOp& op, const TRect& clip) const {
   switch (op.kind) {
     case TDrawOp::Kind::kFill:
-      surface.DrawFill(clip, op.value);
+      painter.Fill(clip, op.value);
       break;
     case TDrawOp::Kind::kBlit:
-      surface.DrawBlit(op.dest, op.src, *op.source, op.transparent, op.value, clip, true);
+      painter.Blit(op, clip);
       break;
     case TDrawOp::Kind::kText:
-      surface.ExecuteText(currentTexts_[static_cast<size_t>(op.text)], clip);
+      painter.Text(currentTexts_[static_cast<size_t>(op.text)], clip);
       break;
   }
 }
 
 // Draws the changed runs of one band: each operation of the band, in order, onto the runs it
 // meets (found by halving, as the runs lie left to right).
-void TFrameRecorder::ExecuteBand(TDirectDrawSurface& surface, int band) {
+void TFrameRecorder::ExecuteBand(IFramePainter& painter, int band) {
   const int32_t firstSpan = bandFirstSpan_[band], endSpan = bandFirstSpan_[band + 1];
   if (firstSpan == endSpan) return;
   const QRect& a = spans_[static_cast<size_t>(firstSpan)];
@@ -231,7 +230,7 @@ void TFrameRecorder::ExecuteBand(TDirectDrawSurface& surface, int band) {
     for (; span != spansEnd && span->left() < op.bounds.Right; ++span) {
       const TRect part = op.bounds.Intersected(
           TRect{span->left(), span->top(), span->right() + 1, span->bottom() + 1});
-      if (!part.Empty()) Execute(surface, op, part);
+      if (!part.Empty()) Execute(painter, op, part);
     }
   }
 }
@@ -248,9 +247,9 @@ TFrameRecorder::~TFrameRecorder() = default;
 // The bands, on this thread or, when the last frame took long to draw, half of them on a
 // second one. Text is drawn through the GUI layer, which wants one thread: the bands with text
 // (the credit line at the bottom) stay on this one.
-void TFrameRecorder::ExecuteBands(TDirectDrawSurface& surface) {
+void TFrameRecorder::ExecuteBands(IFramePainter& painter) {
   const auto start = std::chrono::steady_clock::now();
-  surface.Touch();  // once for the frame: the drawing calls below leave the surface alone
+  painter.BeginFrame();
   int split = 0;
   if (lastExecuteMs_ >= SecondThreadMsSlot()) {
     size_t total = 0;
@@ -268,7 +267,7 @@ void TFrameRecorder::ExecuteBands(TDirectDrawSurface& surface) {
     // A source written after it was recorded has lost its runs: they are made again here, not
     // by both threads at once.
     for (const TDrawOp& op : current_) {
-      if (op.kind == TDrawOp::Kind::kBlit && op.transparent) op.source->PrepareKeyRuns(op.value);
+      if (op.kind == TDrawOp::Kind::kBlit && op.transparent) painter.PrepareSource(op);
     }
     if (!worker_) {
       worker_ = std::make_unique<TBandWorker>([this](int first, int end) {
@@ -276,11 +275,11 @@ void TFrameRecorder::ExecuteBands(TDirectDrawSurface& surface) {
           ExecuteBand(*drawing_, band);
       });
     }
-    drawing_ = &surface;
+    drawing_ = &painter;
     worker_->Start(0, split);
   }
   for (int band = split; band < bands_; ++band)
-    ExecuteBand(surface, band);
+    ExecuteBand(painter, band);
   if (split > 0) worker_->Wait();
   lastExecuteMs_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -322,8 +321,8 @@ bool TFrameRecorder::HandTo(IFrameExecutor& executor, const TRect& surface) {
   return true;
 }
 
-TPresentParts TFrameRecorder::Commit(TDirectDrawSurface& surface) {
-  surface_ = surface.Bounds();
+TPresentParts TFrameRecorder::Commit(IFramePainter& painter) {
+  surface_ = painter.Bounds();
   bands_ = (surface_.Height() + kBand - 1) / kBand;
   if (changed_.size() < static_cast<size_t>(bands_)) changed_.resize(bands_);
   for (int band = 0; band < bands_; ++band)
@@ -368,7 +367,7 @@ TPresentParts TFrameRecorder::Commit(TDirectDrawSurface& surface) {
         bandOps_[band].push_back(static_cast<int32_t>(j));
       }
     }
-    ExecuteBands(surface);
+    ExecuteBands(painter);
   }
 
   std::swap(previous_, current_);

@@ -44,6 +44,13 @@ struct TDrawOp {
   uint64_t digest = 0;
 };
 
+// A blit's source as recorded: the surface, the version of its pixels and its colour key.
+struct TBlitSource {
+  const TDirectDrawSurface* surface = nullptr;
+  uint64_t version = 0;
+  uint32_t key = 0;
+};
+
 // Whether two fills or blits write the same pixels over the same pixels (texts compare their
 // words apart).
 bool SameDrawing(const TDrawOp& a, const TDrawOp& b);
@@ -61,6 +68,7 @@ struct TTextOp {
 
 class TBandWorker;
 class IFrameExecutor;
+class IFramePainter;
 
 class TFrameRecorder {
  public:
@@ -71,13 +79,13 @@ class TFrameRecorder {
   // the last one, and so has no digest to compute (should it be drawn here after all, it is
   // drawn whole: the history is gone then).
   void RecordBlit(const TRect& bounds, const TRect& dest, const TRect& src,
-                  const TDirectDrawSurface& source, bool transparent, bool matched = true);
+                  const TBlitSource& source, bool transparent, bool matched = true);
   void RecordText(const TRect& bounds, TTextOp text);
 
   bool HasPending() const { return !current_.empty(); }
-  // Draws the pending frame into `surface`, which must still hold the last committed frame, and
-  // returns the area that changed (valid until the next commit).
-  TPresentParts Commit(TDirectDrawSurface& surface);
+  // Draws the pending frame through `painter`, whose pixels must still hold the last committed
+  // frame, and returns the area that changed (valid until the next commit).
+  TPresentParts Commit(IFramePainter& painter);
   // Gives the pending frame, whole, to `executor` instead of drawing it into the surface. False
   // when the executor failed: the frame is still pending, for Commit.
   bool HandTo(IFrameExecutor& executor, const TRect& surface);
@@ -99,9 +107,9 @@ class TFrameRecorder {
   void MarkChanged(const TRect& bounds);
   void CollectSpans();
   void ChoosePresentedArea();
-  void Execute(TDirectDrawSurface& surface, const TDrawOp& op, const TRect& clip) const;
-  void ExecuteBand(TDirectDrawSurface& surface, int band);
-  void ExecuteBands(TDirectDrawSurface& surface);
+  void Execute(IFramePainter& painter, const TDrawOp& op, const TRect& clip) const;
+  void ExecuteBand(IFramePainter& painter, int band);
+  void ExecuteBands(IFramePainter& painter);
 
   std::vector<TDrawOp> previous_, current_;
   std::vector<TTextOp> previousTexts_, currentTexts_;
@@ -120,7 +128,7 @@ class TFrameRecorder {
   std::vector<QRect> present_;  // the changed area, possibly overlapping rectangles
   double lastExecuteMs_ = 0;
   std::unique_ptr<TBandWorker> worker_;
-  TDirectDrawSurface* drawing_ = nullptr;
+  IFramePainter* drawing_ = nullptr;
 };
 
 }  // namespace tess

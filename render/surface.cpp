@@ -173,6 +173,22 @@ void TDirectDrawSurfaceCanvas::Release() {
 
 // ---- TDirectDrawSurface -----------------------------------------------------------------------
 
+class TDirectDrawSurface::Painter final : public IFramePainter {
+ public:
+  explicit Painter(TDirectDrawSurface& surface) : surface_(surface) {}
+  TRect Bounds() const override { return surface_.Bounds(); }
+  void BeginFrame() override { surface_.Touch(); }
+  void PrepareSource(const TDrawOp& blit) override { blit.source->PrepareKeyRuns(blit.value); }
+  void Fill(const TRect& clip, uint32_t value) override { surface_.DrawFill(clip, value); }
+  void Blit(const TDrawOp& blit, const TRect& clip) override {
+    surface_.DrawBlit(blit.dest, blit.src, *blit.source, blit.transparent, blit.value, clip, true);
+  }
+  void Text(const TTextOp& text, const TRect& clip) override { surface_.ExecuteText(text, clip); }
+
+ private:
+  TDirectDrawSurface& surface_;
+};
+
 TDirectDrawSurface::TDirectDrawSurface(const TDirectDraw& ddraw) : ddraw_(ddraw) {}
 
 TDirectDrawSurface::~TDirectDrawSurface() {
@@ -351,12 +367,12 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
   if (visible.Empty()) return;
   if (recorder_ && executor_ != nullptr) {
     // The device draws every frame whole: the area the ink can reach is all it needs.
-    recorder_->RecordBlit(visible, destRect, srcRect, *source, transparent, false);
+    recorder_->RecordBlit(visible, destRect, srcRect, source->AsBlitSource(), transparent, false);
   } else if (recorder_) {
     // Only the pixels the source's ink lands on can change: a tighter area to redraw.
     const TRect footprint = Footprint(destRect, srcRect, *source, transparent).Intersected(visible);
     if (!footprint.Empty())
-      recorder_->RecordBlit(footprint, destRect, srcRect, *source, transparent);
+      recorder_->RecordBlit(footprint, destRect, srcRect, source->AsBlitSource(), transparent);
   } else {
     ExecuteBlit(destRect, srcRect, *source, transparent, source->colorKey_, visible);
   }
@@ -593,7 +609,8 @@ TPresentParts TDirectDrawSurface::CommitFrame() {
     executor_ = nullptr;
     executorFailed_ = true;
   }
-  return recorder_->Commit(*this);
+  Painter painter(*this);
+  return recorder_->Commit(painter);
 }
 
 void TDirectDrawSurface::ForgetFrameHistory() {
@@ -602,7 +619,8 @@ void TDirectDrawSurface::ForgetFrameHistory() {
 
 void TDirectDrawSurface::Materialize() {
   if (!recorder_ || !recorder_->HasPending()) return;
-  recorder_->Commit(*this);
+  Painter painter(*this);
+  recorder_->Commit(painter);
   recorder_->ForgetHistory();  // what changed was never presented: the next frame shows all
 }
 

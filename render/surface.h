@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "render/framepainter.h"
 #include "render/framerecorder.h"
 #include "render/rect.h"
 #include "render/stretchcache.h"
@@ -182,6 +183,8 @@ class TDirectDrawSurface {
   // A number that is new whenever the surface's pixels may have changed: new pixel memory or
   // anything drawn into it. A recorded blit from it matches a later one only at the same version.
   uint64_t Version() const { return version_; }
+  // This surface as the source of a blit being recorded.
+  TBlitSource AsBlitSource() const { return {this, version_, colorKey_}; }
 
   // The destination pixels a keyed blit of srcRect onto destRect can change: within those
   // showing the bounding box of the source's ink.
@@ -201,16 +204,17 @@ class TDirectDrawSurface {
 
  private:
   friend class TDirectDrawSurfaceCanvas;
-  friend class TFrameRecorder;
-  // Drawing that happens now, clipped, bypassing the recorder: only the recorder replays frames
-  // through these, and the surface itself draws through them when it records nothing.
+  // Drawing that happens now, clipped, bypassing the recorder: the surface draws through these
+  // when it records nothing.
   void ExecuteFill(const TRect& clip, uint32_t value);
   void ExecuteBlit(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface& source,
                    bool transparent, uint32_t key, const TRect& clip);
   void ExecuteText(const TTextOp& text, const TRect& clip);
-  // The same without marking the surface changed, for the recorder, which marks it once a frame:
-  // these run on two threads at once, each on rows of its own, and only read what recording
-  // prepared (the pictures kept stretched), so that nothing shared changes.
+  // What the recorder replays a frame through (see surface.cpp).
+  class Painter;
+  // These run on two threads at once, each on rows of its own, and only read what recording
+  // prepared (the pictures kept stretched), so that nothing shared changes; the surface is
+  // marked changed once a frame, before them.
   void DrawFill(const TRect& clip, uint32_t value);
   // Makes, as a keyed source, the runs DrawBlit reads: before two threads draw from it.
   void PrepareKeyRuns(uint32_t key) const;
