@@ -2,7 +2,7 @@
 // one-time tint to red or blue.
 #include <benchmark/benchmark.h>
 
-#include "render/imagelist.h"
+#include "render/dx/imagelist.h"
 #include "saver/glyphs.h"
 
 namespace tess {

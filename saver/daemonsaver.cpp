@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/screen.h"
-#include "render/displayscale.h"
-#include "render/errorreport.h"
-#include "render/scaledpresenter.h"
-#include "render/x11windowpresenter.h"
+#include "render/display/displayscale.h"
+#include "render/dx/errorreport.h"
+#include "render/present/scaledpresenter.h"
+#include "render/x11/x11windowpresenter.h"
 #include "saver/framegate.h"
 #include "saver/saverengine.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/x11visibility.h"
+#include "render/x11/x11visibility.h"
 
 namespace tess {
 

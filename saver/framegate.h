@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "render/visibility.h"
+#include "render/display/visibility.h"
 
 class QSocketNotifier;
 class QWidget;

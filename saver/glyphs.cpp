@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "render/imagelist.h"
-#include "render/quickpixel.h"
+#include "render/dx/imagelist.h"
+#include "render/dx/quickpixel.h"
 
 namespace tess {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "core/random.h"
-#include "render/dxdrawwidget.h"
-#include "render/screensize.h"
-#include "render/x11screeninfo.h"
+#include "render/display/screensize.h"
+#include "render/qt/dxdrawwidget.h"
+#include "render/x11/x11screeninfo.h"
 #include "saver/framegate.h"
 #include "saver/monitorwindow.h"
 #include "saver/overlaylayer.h"

@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "render/dxdrawwidget.h"
-#include "render/screensize.h"
+#include "render/display/screensize.h"
+#include "render/qt/dxdrawwidget.h"
 #include "saver/overlaylayer.h"
 
 namespace tess {

@@ -8,7 +8,7 @@
 #include "core/nearest.h"
 #include "core/random.h"
 #include "core/screen.h"
-#include "render/presenter.h"
+#include "render/present/presenter.h"
 #include "saver/background.h"
 #include "saver/failurelog.h"
 #include "saver/glyphs.h"

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "render/dxdraw.h"
-#include "render/dxtimer.h"
-#include "render/imagelist.h"
+#include "render/dx/dxdraw.h"
+#include "render/dx/dxtimer.h"
+#include "render/dx/imagelist.h"
 #include "saver/framestats.h"
 #include "saver/glyphsink.h"
 #include "saver/scenes.h"

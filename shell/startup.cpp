@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -19,10 +20,11 @@
 
 #include "core/random.h"
 #include "core/screen.h"
-#include "render/displayscale.h"
-#include "render/errorreport.h"
-#include "render/screensize.h"
-#include "render/x11windowpresenter.h"
+#include "render/display/displayscale.h"
+#include "render/display/screensize.h"
+#include "render/dx/errorreport.h"
+#include "render/gl/egl/devicechoice.h"
+#include "render/x11/x11windowpresenter.h"
 #include "saver/daemonsaver.h"
 #include "saver/mainwindow.h"
 #include "settings/overrides.h"
@@ -318,6 +320,8 @@ int RunSettingsDialog(QApplication& app) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  // Asked by a saver of ours whether the graphics device is worth a context (see devicechoice.h).
+  if (argc == 2 && std::strcmp(argv[1], kGlProbeArgument) == 0) return AnswerGlProbe();
   // A file-size limit (or a quota) that a write runs into must fail the write, not kill us:
   // the settings writer then reports it and keeps the old file.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -350,6 +354,8 @@ int RunProgram(int argc, char** argv) {
   if (guard.AlreadyExists()) return 0;
 
   SeedSharedRandom(UtcMillisecondsOfDay());
+  // Whether the graphics device is worth a context is asked of a child while we start.
+  if (RunModeOf(runSwitch) == RunMode::kSaver) StartGlProbe("/proc/self/exe");
 
   ChoosePlatform(daemonWindow != 0);
   KeepOffTheSessionBus();

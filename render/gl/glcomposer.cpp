@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "render/framerecorder.h"
-#include "render/stretchcache.h"
-#include "render/surface.h"
+#include "render/cpu/stretchcache.h"
+#include "render/dx/surface.h"
+#include "render/frame/framerecorder.h"
 
 namespace tess {
 

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/frameexecutor.h"
+#include "render/frame/frameexecutor.h"
 
 namespace tess {
 

@@ -5,23 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "render/gl/eglx11window.h"
 #include "render/gl/glcomposer.h"
+#include "render/gl/glsurface.h"
 #include "render/gl/rendererchoice.h"
 #include "render/gl/selfcheck.h"
 
 namespace tess {
-
-std::unique_ptr<TGlWindow> TGlWindow::Open(uint32_t window, std::string& why) {
-  const TRendererMode mode = RendererModeFromEnvironment();
-  if (mode == TRendererMode::kSoftware) {
-    why = "TESSARINE_RENDERER=software";
-    return nullptr;
-  }
-  auto context = TEglX11Window::Open(window, why);
-  if (!context) return nullptr;
-  return Open(std::move(context), why);
-}
 
 std::unique_ptr<TGlWindow> TGlWindow::Open(std::unique_ptr<IGlSurface> surface, std::string& why) {
   const TRendererMode mode = RendererModeFromEnvironment();

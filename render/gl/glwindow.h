@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "render/frameexecutor.h"
+#include "render/frame/frameexecutor.h"
 
 namespace tess {
 
@@ -20,9 +20,8 @@ class TGlComposer;
 
 class TGlWindow : public IFrameExecutor {
  public:
-  // Null, with the reason in `why`, where the window's frames stay on the processor: for the X
-  // window `window`, or for a surface whose context is made (given up when refused).
-  static std::unique_ptr<TGlWindow> Open(uint32_t window, std::string& why);
+  // Null, with the reason in `why`, where the window's frames stay on the processor: for a
+  // surface whose context is made (given up when refused). See gl/egl for X windows.
   static std::unique_ptr<TGlWindow> Open(std::unique_ptr<IGlSurface> surface, std::string& why);
   ~TGlWindow() override;
 

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <chrono>
 
-#include "render/frameexecutor.h"
+#include "render/dx/surface.h"
+#include "render/frame/frameexecutor.h"
 #include "render/gl/glcomposer.h"
-#include "render/surface.h"
 
 namespace tess {
 

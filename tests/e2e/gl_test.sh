@@ -7,7 +7,9 @@ start_xvfb 800 600
 printf '[General]\nSimColor=1\nBGColor=%d\n' $((0x4C4C4C)) >"$SETTINGS"
 
 # run_saver SECONDS [VAR=VALUE...]: runs the saver that long with the environment given, then
-# ends it with a key; sets ERR (its standard error) and checks the screen just before.
+# ends it with a key; sets ERR (its standard error) and checks the screen just before. Sets
+# DRIVER (how many mappings of Mesa's driver the saver holds), FOREIGN (its threads that are
+# neither ours nor Qt's: a driver's) and RSS (kB) too.
 run_saver() {
   local seconds=$1
   shift
@@ -18,6 +20,9 @@ run_saver() {
   wait_window Tessarine 20 >/dev/null || fail "no saver window"
   sleep "$seconds"
   still_running "$saver" || fail "the saver ended by itself: $(cat "$ERR")"
+  DRIVER=$(grep -cE 'libgallium|_dri\.so|libEGL_mesa|libLLVM' "/proc/$saver/maps" || true)
+  FOREIGN=$(cat "/proc/$saver"/task/*/comm | grep -cvE '^(tessarine|Q.*)$' || true)
+  RSS=$(awk '/^VmRSS/ { print $2 }' "/proc/$saver/status")
   screenshot "$E2E_WORK/shot.png"
   local grey credit
   grey=$(count "$E2E_WORK/shot.png" 76,76,76)
@@ -31,9 +36,15 @@ run_saver() {
 
 expect_line() { grep -q -- "$1" "$ERR" || fail "no line '$1' in: $(cat "$ERR")"; }
 
-note "auto refuses the software rasteriser and says why"
-run_saver 1
+note "auto refuses the software rasteriser, says why, and keeps nothing of the question"
+run_saver 2 TESSARINE_RENDERER=software
+software_rss=$RSS
+run_saver 2
 expect_line "renderer software (the only GL is a software rasteriser, llvmpipe"
+note "  auto holds $RSS kB, software $software_rss kB"
+assert_eq "$DRIVER" 0 "mappings of the driver after the question"
+assert_eq "$FOREIGN" 0 "threads of the driver after the question"
+[ "$RSS" -le $((software_rss + 8192)) ] || fail "auto holds $RSS kB, software $software_rss kB"
 
 note "gl takes it: the self-check passes and every statistics line names the device"
 run_saver 6 TESSARINE_RENDERER=gl

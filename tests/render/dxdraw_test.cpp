@@ -1,13 +1,13 @@
-#include "render/dxdraw.h"
+#include "render/dx/dxdraw.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "render/errors.h"
-#include "render/imagelist.h"
-#include "render/imagepresenter.h"
+#include "render/dx/errors.h"
+#include "render/dx/imagelist.h"
+#include "render/present/imagepresenter.h"
 
 namespace tess {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/dxtimer.h"
+#include "render/dx/dxtimer.h"
 
 #include <gtest/gtest.h>
 

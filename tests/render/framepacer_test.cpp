@@ -1,4 +1,4 @@
-#include "render/framepacer.h"
+#include "render/pacing/framepacer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "render/displayscale.h"
-#include "render/stepschedule.h"
+#include "render/display/displayscale.h"
+#include "render/pacing/stepschedule.h"
 
 namespace tess {
 namespace {

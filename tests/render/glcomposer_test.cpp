@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "render/gl/eglheadless.h"
+#include "render/dx/surface.h"
+#include "render/gl/egl/eglheadless.h"
 #include "render/gl/glcomposer.h"
 #include "render/gl/selfcheck.h"
-#include "render/surface.h"
 
 namespace tess {
 namespace {

@@ -1,9 +1,9 @@
-#include "render/imagelist.h"
+#include "render/dx/imagelist.h"
 
 #include <gtest/gtest.h>
 
-#include "render/errors.h"
-#include "render/imagepresenter.h"
+#include "render/dx/errors.h"
+#include "render/present/imagepresenter.h"
 
 namespace tess {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/quickpixel.h"
+#include "render/dx/quickpixel.h"
 
 #include <gtest/gtest.h>
 

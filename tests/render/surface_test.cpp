@@ -1,11 +1,11 @@
-#include "render/surface.h"
+#include "render/dx/surface.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "render/errors.h"
-#include "render/pixelcopy.h"
+#include "render/cpu/pixelcopy.h"
+#include "render/dx/errors.h"
 
 namespace tess {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/visibility.h"
+#include "render/display/visibility.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <vector>
 
 #include "core/random.h"
-#include "render/framerecorder.h"
+#include "render/frame/framerecorder.h"
+#include "render/gl/egl/glimagepresenter.h"
 #include "render/gl/glcomposer.h"
-#include "render/gl/glimagepresenter.h"
-#include "render/imagepresenter.h"
-#include "render/scaledpresenter.h"
+#include "render/present/imagepresenter.h"
+#include "render/present/scaledpresenter.h"
 #include "saver/saverengine.h"
 #include "settings/settings.h"
 #include "tests/support/longrun.h"
@@ -189,20 +190,47 @@ void UseHeavyChains(ScreenSize screen) {
   Settings.ThirdVar = {ChainsBound(screen.W, 1), ChainLengthBound(screen.H, 1), 10, 10, 1, 3, true};
 }
 
-TEST(OtherMonitors, LeaveThePrimaryScreensFramesAsTheyWouldBeAlone) {
+size_t Digest(const QImage& image) {
+  return qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+}
+
+// Two engines in one process (the primary screen's and another monitor's, each with a generator
+// of its own) draw, frame by frame, exactly what each draws alone: nothing of one engine's state
+// leaks into the other's.
+TEST(OtherMonitors, DrawWhatEachDrawsAlone) {
   const ScreenSize primarySize{640, 480};
   SetScreenSizeProvider([&] { return primarySize; });
   UseHeavyChains(primarySize);
+  constexpr int kFrames = 400;
+  const auto otherScreen = [] { return ScreenSize{800, 600}; };
+  std::vector<size_t> otherAlone;
+  {
+    RandomGenerator random(SeedForScene(99, 1));
+    TImagePresenter display({800, 600});
+    TSaverEngine engine(random);
+    engine.SetScreenSize(otherScreen);
+    ShowThrough(engine, display);
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      engine.DrawFrame(1);
+      otherAlone.push_back(Digest(display.Screen()));
+    }
+  }
   Saver alone(primarySize, true, 99), primary(primarySize, true, 99);
-  // A second monitor of another size, drawn after each primary frame from a generator of its own.
   RandomGenerator otherRandom(SeedForScene(99, 1));
   TImagePresenter otherDisplay({800, 600});
   TSaverEngine other(otherRandom);
-  other.SetScreenSize([] { return ScreenSize{800, 600}; });
+  other.SetScreenSize(otherScreen);
   ShowThrough(other, otherDisplay);
-  primary.engine.AfterFrame = [&](int steps) { other.DrawFrame(steps); };
-  for (int frame = 1; frame <= 400; ++frame) {
+  int otherFrames = 0;
+  primary.engine.AfterFrame = [&](int steps) {
+    other.DrawFrame(steps);
+    ++otherFrames;
+  };
+  for (int frame = 1; frame <= kFrames; ++frame) {
     ASSERT_EQ(primary.Frame(), alone.Frame()) << "frame " << frame;
+    ASSERT_EQ(otherFrames, frame);
+    ASSERT_EQ(Digest(otherDisplay.Screen()), otherAlone[frame - 1])
+        << "other monitor, frame " << frame;
   }
   EXPECT_EQ(other.DXD1.BackSurface()->Width(), 800);
   // The other monitor runs a scene of its own, not a copy of the primary's.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "render/imagelist.h"
+#include "render/dx/imagelist.h"
 #include "settings/settings.h"
 #include "tests/support/headless.h"
 

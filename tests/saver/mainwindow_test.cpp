@@ -11,9 +11,9 @@
 #include <QWheelEvent>
 #include <cstring>
 
-#include "render/dxdrawwidget.h"
-#include "render/imagepresenter.h"
-#include "render/screensize.h"
+#include "render/display/screensize.h"
+#include "render/present/imagepresenter.h"
+#include "render/qt/dxdrawwidget.h"
 #include "saver/background.h"
 #include "saver/failurelog.h"
 #include "settings/settings.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/screen.h"
-#include "render/imagepresenter.h"
+#include "render/present/imagepresenter.h"
 #include "saver/saverengine.h"
 
 namespace tess::testing {

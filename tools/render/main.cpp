@@ -22,8 +22,8 @@
 
 #include "core/random.h"
 #include "core/screen.h"
-#include "render/gl/glimagepresenter.h"
-#include "render/imagepresenter.h"
+#include "render/gl/egl/glimagepresenter.h"
+#include "render/present/imagepresenter.h"
 #include "saver/saverengine.h"
 #include "settings/filestore.h"
 #include "settings/ini.h"
