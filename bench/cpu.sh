@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU cost per frame of the real saver under Xvfb, program and X server together, for every scene
 # at its heaviest settings, after a warm-up of one statistics period (5 s). Xvfb has no vertical
-# blank, so the saver paces itself with its refresh limiter at 60 Hz. Where the matrix-rain saver
+# blank, so the saver paces itself with its refresh limiter at 60 Hz. Each run also gives the time
+# from start to the first frame shown and the program's peak memory. Where the matrix-rain saver
 # of xscreensaver (xmatrix, package xscreensaver-data-extra) is installed, it runs at its default
 # settings on the same display for comparison, in share of a core.
 #
@@ -106,16 +107,19 @@ for size in $sizes; do
       p0=$(cpu_ms "$saver"); x0=$(cpu_ms "$xvfb")
       until [ "$(grep -c fps "$work/stats" || true)" -ge $((windows + 1)) ]; do sleep 0.05; done
       p1=$(cpu_ms "$saver"); x1=$(cpu_ms "$xvfb")
+      peak_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$saver/status")
+      first_ms=$(sed -nE 's/.*first frame shown ([0-9]+) ms after start.*/\1/p' "$work/stats" | head -n 1)
       frames=$(grep fps "$work/stats" | sed -n "2,$((windows + 1))p" |
         sed -E 's/.*over ([0-9]+) frames.*/\1/' | awk '{ s += $1 } END { print s }')
       kill "$saver"; wait "$saver" 2>/dev/null || true; saver=""
       grep -q "renderer $renderer" "$work/stats" ||
         { echo "the saver did not run on $renderer: $(head -n 3 "$work/stats")" >&2; exit 1; }
       awk -v size="$size" -v scene="$scene" -v run="$run" -v f="$frames" -v p="$((p1 - p0))" \
-        -v x="$((x1 - x0))" -v s="$((windows * 5))" -v r="$renderer" 'BEGIN {
-          printf "%-9s %-8s scene %s run %s: %5.1f fps, program %.3f ms, X server %.3f ms, total %.3f ms per frame\n",
-            size, r, scene, run, f / s, p / f, x / f, (p + x) / f
-          printf "%s %s-%s %.4f %.4f %.4f %.2f\n", size, r, scene, p / f, x / f, (p + x) / f, f / s >> "/dev/stderr"
+        -v x="$((x1 - x0))" -v s="$((windows * 5))" -v r="$renderer" -v first="${first_ms:-0}" \
+        -v peak="$peak_kb" 'BEGIN {
+          printf "%-9s %-8s scene %s run %s: %5.1f fps, program %.3f ms, X server %.3f ms, total %.3f ms per frame; first frame %d ms, peak %.0f MB\n",
+            size, r, scene, run, f / s, p / f, x / f, (p + x) / f, first, peak / 1024
+          printf "%s %s-%s %.4f %.4f %.4f %.2f %d %.1f\n", size, r, scene, p / f, x / f, (p + x) / f, f / s, first, peak / 1024 >> "/dev/stderr"
         }' 2>>"$results"
     done
   done
@@ -144,15 +148,19 @@ for size in $sizes; do
 done
 
 echo
-echo "Medians of $runs runs, CPU milliseconds per frame (program + X server = total):"
+echo "Medians of $runs runs, CPU milliseconds per frame (program + X server = total), the time from"
+echo "start to the first frame shown (to the kernel's 10 ms tick) and the program's peak memory:"
 for size in $sizes; do
   for renderer in $renderers; do
   for scene in $scenes; do
     grep "^$size $renderer-$scene " "$results" | sort -k5 -n | awk -v size="$size" -v scene="$scene" -v r="$renderer" '
-      { p[NR] = $3; x[NR] = $4; t[NR] = $5; fps[NR] = $6 }
+      function median(a, n,   i, j, v) {  # sorts a[1..n] in place
+        for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
+        return a[int((n + 1) / 2)] }
+      { p[NR] = $3; x[NR] = $4; t[NR] = $5; fps[NR] = $6; first[NR] = $7; peak[NR] = $8 }
       END { m = int((NR + 1) / 2)
-            printf "%-9s %-8s scene %s: program %.3f + X server %.3f = %.3f ms per frame at %.1f fps (%.1f %% of a core)\n",
-              size, r, scene, p[m], x[m], t[m], fps[m], t[m] * fps[m] / 10 }'
+            printf "%-9s %-8s scene %s: program %.3f + X server %.3f = %.3f ms per frame at %.1f fps (%.1f %% of a core); first frame %d ms, peak %.0f MB\n",
+              size, r, scene, p[m], x[m], t[m], fps[m], t[m] * fps[m] / 10, median(first, NR), median(peak, NR) }'
   done
   done
   { grep "^$size peer " "$results" || true; } | sort -k5 -n | awk -v size="$size" '

@@ -1,13 +1,18 @@
 #include "saver/framestats.h"
 
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
-#include "render/framepacer.h"
+#include "render/pacing/framepacer.h"
 
 namespace tess {
 
@@ -52,6 +57,11 @@ void TFrameStats::Restart() {
 void TFrameStats::AddFrame(double composeMilliseconds, double presentMilliseconds, int steps,
                            const IFramePacer* pacer, const std::string& renderer) {
   if (!enabled_) return;
+  if (!firstFrameSaid_) {
+    firstFrameSaid_ = true;
+    std::fprintf(stderr, "tessarine: %s%sfirst frame shown %.0f ms after start\n", label_.c_str(),
+                 label_.empty() ? "" : ": ", MillisecondsSinceProcessStart());
+  }
   steps_ += steps;
   compose_.push_back(composeMilliseconds);
   present_.push_back(presentMilliseconds);
@@ -90,6 +100,26 @@ void TFrameStats::Report(double seconds, const IFramePacer* pacer, const std::st
                renderer.c_str());
   std::fflush(stderr);
   Restart();
+}
+
+double MillisecondsSinceProcessStart() {
+  // The start time is field 22 of /proc/self/stat, in clock ticks after boot; the command name
+  // before it may hold blanks, so the fields are counted from its closing parenthesis.
+  std::ifstream file("/proc/self/stat");
+  std::string text;
+  std::getline(file, text);
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const double started =
+      std::strtod(field.c_str(), nullptr) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started) *
+         1000;
 }
 
 }  // namespace tess

@@ -2,8 +2,8 @@
 // TESSARINE_STATS=1: every 5 seconds the saver prints on standard error its frame rate, the CPU
 // time of its own process per frame, the median time to compose a frame and to present it, and
 // the display's refresh rate with the scene steps it took per second, the frames that came late
-// and the steps let go (a busy machine: taken and let go, the steps keep 60 a second). Measuring
-// changes nothing that is drawn.
+// and the steps let go (a busy machine: taken and let go, the steps keep 60 a second); once, how
+// long after the start the first frame was shown. Measuring changes nothing that is drawn.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -33,6 +33,7 @@ class TFrameStats {
   void Report(double seconds, const IFramePacer* pacer, const std::string& renderer);
 
   bool enabled_ = false;
+  bool firstFrameSaid_ = false;
   std::string label_;
   std::chrono::steady_clock::time_point windowStart_;
   double cpuAtWindowStart_ = 0;
@@ -47,5 +48,7 @@ class TFrameStats {
 
 // Milliseconds of CPU time (user and system) this process has used so far.
 double ProcessCpuMilliseconds();
+// Milliseconds since this process started, to the kernel's clock tick (10 ms).
+double MillisecondsSinceProcessStart();
 
 }  // namespace tess
