@@ -16,10 +16,24 @@ unset LC_ALL LC_MESSAGES LANGUAGE
 XVFB_PID=""
 E2E_PIDS=()
 
+# e2e_leftovers: ends whatever this test started that outlived what started it (a bar whose
+# compositor was killed spins at 100 % of a core; a locker's placeholders live in sessions of
+# their own), known by this test's folders in its environment. Processes may end while it looks:
+# nothing here may fail the test's exit.
+e2e_leftovers() {
+  local file pid
+  for file in $(grep -lzsE "^XDG_(CONFIG_HOME|RUNTIME_DIR)=$E2E_WORK/" /proc/[0-9]*/environ || true); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] || kill -9 "$pid" 2>/dev/null || true
+  done
+}
+
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  e2e_leftovers
   # Whatever a desktop service mounted in our folders goes first.
   awk -v w="$E2E_WORK" 'index($2, w) == 1 { print $2 }' /proc/mounts | sort -r |
     while read -r mount; do umount -l "$mount" 2>/dev/null || true; done

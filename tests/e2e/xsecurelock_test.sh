@@ -22,22 +22,10 @@ saver_window() { tr '\0' '\n' <"/proc/$1/environ" | sed -n 's/^XSCREENSAVER_WIND
 
 note "locking starts one saver per monitor, each with a window of its own"
 xdotool mousemove 500 400
-# leftovers: ends whatever the locker left of its own (its process-group placeholders live in
-# sessions of their own and outlive a locker that was killed), known by this test's settings.
-# (Processes may end while it looks: nothing here may fail the test's exit.)
-leftovers() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "${proc#/proc/}" = $$ ] && continue
-    if tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"; then
-      kill -9 "${proc#/proc/}" 2>/dev/null || true
-    fi
-  done
-}
 start_bg env XSECURELOCK_SAVER="$TESSARINE" XSECURELOCK_BLANK_TIMEOUT=-1 \
   XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE=1 xsecurelock >"$E2E_WORK/xsecurelock.log" 2>&1
 LOCKER=$BG_PID
-trap 'kill -TERM "$LOCKER" 2>/dev/null || true; sleep 1; leftovers; e2e_cleanup' EXIT
+trap 'kill -TERM "$LOCKER" 2>/dev/null || true; sleep 1; e2e_cleanup' EXIT
 for _ in $(seq 200); do [ "$(savers | wc -w)" -ge 2 ] && break; sleep 0.1; done
 first=$(savers)
 assert_eq "$(wc -w <<<"$first")" 2 "savers started ($first)"
