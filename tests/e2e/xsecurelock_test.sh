@@ -16,7 +16,17 @@ xrandr --setmonitor RIGHT 1024/271x768/203+1024+0 none >/dev/null
 printf '[General]\nVarNum=3\nSimColor=2\n' >"$SETTINGS"
 
 # savers: the pids of our savers that run now, sorted, on one line.
-savers() { pgrep -f "^$TESSARINE -root" | sort -n | tr '\n' ' ' || true; }
+# (A saver's own child, which asks about the graphics device, shows the saver's command line
+# for the moment before it starts: it is not a saver.)
+savers() {
+  local pids pid parent
+  pids=$(pgrep -f "^$TESSARINE -root" || true)
+  for pid in $pids; do
+    parent=$(awk '/^PPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$parent" ] && ! grep -qx "$parent" <<<"$pids" && printf '%s ' "$pid"
+  done
+  return 0
+}
 # saver_window PID: the window a saver was given.
 saver_window() { tr '\0' '\n' <"/proc/$1/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p'; }
 
