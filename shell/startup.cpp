@@ -372,13 +372,13 @@ int RunProgram(int argc, char** argv) {
 
   std::unique_ptr<TX11WindowPresenter> window;
   if (daemonWindow != 0) {
-    std::string problem;
-    window = TX11WindowPresenter::Attach(daemonWindow, problem);
+    TX11Blitter::TFailure failure;
+    window = TX11WindowPresenter::Attach(daemonWindow, failure);
     if (!window) {
-      std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
+      std::fprintf(stderr, "tessarine: %s\n", failure.why.c_str());
       // A window that is gone already went the way a window goes while we draw: the daemon
       // took it away, which ends us normally (a daemon logs any other status as a failure).
-      return problem.find("connect") != std::string::npos ? 1 : 0;
+      return failure.noDisplay ? 1 : 0;
     }
     UsePrimaryMonitorOf(*window);
   } else {

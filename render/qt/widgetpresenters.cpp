@@ -54,8 +54,8 @@ TX11DirectPresenter::TX11DirectPresenter(QWidget& widget, std::unique_ptr<TX11Bl
 TX11DirectPresenter::~TX11DirectPresenter() = default;
 
 std::unique_ptr<TX11DirectPresenter> TX11DirectPresenter::Open(QWidget& widget) {
-  std::string problem;
-  auto blitter = TX11Blitter::Open(static_cast<uint32_t>(widget.winId()), false, problem);
+  TX11Blitter::TFailure failure;  // a window we cannot draw into: the GUI layer paints it
+  auto blitter = TX11Blitter::Open(static_cast<uint32_t>(widget.winId()), false, failure);
   if (!blitter) return nullptr;
   return std::unique_ptr<TX11DirectPresenter>(new TX11DirectPresenter(widget, std::move(blitter)));
 }

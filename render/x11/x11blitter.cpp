@@ -64,15 +64,15 @@ TX11Blitter::~TX11Blitter() {
 }
 
 std::unique_ptr<TX11Blitter> TX11Blitter::Open(uint32_t window, bool watchWindow,
-                                               std::string& error) {
+                                               TFailure& failure) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) {
     xcb_disconnect(connection);
-    error = "cannot connect to the X display";
+    failure = {true, "cannot connect to the X display"};
     return nullptr;
   }
   std::unique_ptr<TX11Blitter> blitter(new TX11Blitter(connection, window));
-  if (!blitter->Setup(watchWindow, error)) return nullptr;
+  if (!blitter->Setup(watchWindow, failure.why)) return nullptr;
   return blitter;
 }
 

@@ -18,9 +18,14 @@ namespace tess {
 
 class TX11Blitter {
  public:
+  // What kept a blitter from opening: the display, or the window.
+  struct TFailure {
+    bool noDisplay = false;
+    std::string why;
+  };
   // Connects to the display and prepares drawing into `window`; on failure returns null and
   // says why. `watchWindow` asks for the window's size changes and destruction as events.
-  static std::unique_ptr<TX11Blitter> Open(uint32_t window, bool watchWindow, std::string& error);
+  static std::unique_ptr<TX11Blitter> Open(uint32_t window, bool watchWindow, TFailure& failure);
   ~TX11Blitter();
   TX11Blitter(const TX11Blitter&) = delete;
   TX11Blitter& operator=(const TX11Blitter&) = delete;

@@ -66,8 +66,8 @@ void TX11WindowPresenter::SayWhenBounded() {
 TX11WindowPresenter::~TX11WindowPresenter() = default;
 
 std::unique_ptr<TX11WindowPresenter> TX11WindowPresenter::Attach(uint32_t window,
-                                                                 std::string& error) {
-  auto blitter = TX11Blitter::Open(window, true, error);
+                                                                 TX11Blitter::TFailure& failure) {
+  auto blitter = TX11Blitter::Open(window, true, failure);
   if (!blitter) return nullptr;
   return std::unique_ptr<TX11WindowPresenter>(new TX11WindowPresenter(std::move(blitter)));
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "render/present/presenter.h"
+#include "render/x11/x11blitter.h"
 
 namespace tess {
 
 class IFramePacer;
 class TGlWindow;
-class TX11Blitter;
 
 // The window id in XSCREENSAVER_WINDOW ("0x..." or decimal), or nothing when the variable is
 // unset or empty. A value that names no window at all (not a number, 0, beyond 32 bits) gives
@@ -27,7 +27,8 @@ std::optional<uint32_t> DaemonWindowFromEnvironment(std::string& problem);
 class TX11WindowPresenter : public IPresenter {
  public:
   // Connects to the display and attaches to the window; on failure returns null and says why.
-  static std::unique_ptr<TX11WindowPresenter> Attach(uint32_t window, std::string& error);
+  static std::unique_ptr<TX11WindowPresenter> Attach(uint32_t window,
+                                                     TX11Blitter::TFailure& failure);
   ~TX11WindowPresenter() override;
 
   // The window's size, bounded by the screen: a window larger than what can be seen gets frames
