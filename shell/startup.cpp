@@ -23,6 +23,7 @@
 #include "render/display/displayscale.h"
 #include "render/display/screensize.h"
 #include "render/dx/errorreport.h"
+#include "render/frame/faults.h"
 #include "render/gl/egl/devicechoice.h"
 #include "render/x11/x11windowpresenter.h"
 #include "saver/daemonsaver.h"
@@ -325,6 +326,7 @@ int RunProgram(int argc, char** argv) {
   // A file-size limit (or a quota) that a write runs into must fail the write, not kill us:
   // the settings writer then reports it and keeps the old file.
   ::signal(SIGXFSZ, SIG_IGN);
+  InjectFaultsFromEnvironment();
   const TCommandLine options = ParseCommandLine(argc, argv);
   if (options.help) {
     std::fputs(HelpText().c_str(), stdout);

@@ -5,11 +5,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/nearest.h"
 #include "render/cpu/pixelcopy.h"
 #include "render/dx/errors.h"
+#include "render/frame/faults.h"
+#include "render/frame/textpaint.h"
 
 namespace tess {
 
@@ -18,11 +21,6 @@ namespace {
 constexpr uint32_t kOpaque = 0xFF000000u;  // the top byte Qt keeps in Format_RGB32
 constexpr uint32_t kRawMask = 0x00FFFFFFu;
 constexpr double kDefaultDpi = 96.0;
-
-TDirectDraw::FailureHook& FailureHookSlot() {
-  static TDirectDraw::FailureHook hook;
-  return hook;
-}
 
 double LogicalDpiY() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -33,27 +31,21 @@ double LogicalDpiY() {
   return kDefaultDpi;
 }
 
-QColor ToQColor(ColourInt c) {
-  return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
+// Versions are unique across surfaces (and the engines of one process), so that a new surface at
+// an old one's address never matches what was recorded of the old one.
+std::atomic<uint64_t> lastVersion{0};
 
-// Versions are unique across surfaces, so that a new surface at an old one's address never
-// matches what was recorded of the old one.
 uint64_t NextVersion() {
-  static uint64_t version = 0;
-  return ++version;
+  return ++lastVersion;
 }
 
 }  // namespace
 
 // ---- TDirectDraw ------------------------------------------------------------------------------
 
-void TDirectDraw::SetFailureHook(FailureHook hook) {
-  FailureHookSlot() = std::move(hook);
-}
-
 QImage TDirectDraw::AllocatePixels(int32_t width, int32_t height, bool systemMemory) const {
-  if (const auto& hook = FailureHookSlot(); hook && hook(width, height, systemMemory)) {
+  if (const auto& refuse = InjectedFaults().refusePixels;
+      refuse && refuse(width, height, systemMemory)) {
     return {};
   }
   QImage pixels(width, height, QImage::Format_RGB32);
@@ -130,16 +122,6 @@ TTextOp TDirectDrawSurfaceCanvas::MakeTextOp(int32_t x, int32_t y, const QString
           BrushColor};
 }
 
-void TDirectDrawSurfaceCanvas::PaintText(QPainter& dc, const TTextOp& t) {
-  const QFontMetrics metrics(t.font);
-  if (t.opaque) {
-    dc.fillRect(t.x, t.y, metrics.horizontalAdvance(t.text), metrics.height(), ToQColor(t.brush));
-  }
-  dc.setFont(t.font);
-  dc.setPen(ToQColor(t.colour));
-  dc.drawText(t.x, t.y + metrics.ascent(), t.text);
-}
-
 void TDirectDrawSurfaceCanvas::TextOut(int32_t x, int32_t y, const QString& text) {
   if (surface_.Deferred()) {
     if (!surface_.HasInterface()) throw EDirectDrawSurfaceError(NotMade("IDirectDrawSurface"));
@@ -147,7 +129,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int32_t x, int32_t y, const QString& text
     if (!bounds.Empty()) surface_.recorder_->RecordText(bounds, MakeTextOp(x, y, text));
     return;
   }
-  PaintText(DeviceContext(), MakeTextOp(x, y, text));
+  PaintTextOp(DeviceContext(), MakeTextOp(x, y, text));
 }
 
 TRect TDirectDrawSurfaceCanvas::TextRect(int32_t x, int32_t y, const QString& text) {
@@ -582,7 +564,7 @@ void TDirectDrawSurface::ExecuteText(const TTextOp& text, const TRect& clip) {
   Touch();
   QPainter painter(&image_);
   painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
-  TDirectDrawSurfaceCanvas::PaintText(painter, text);
+  PaintTextOp(painter, text);
 }
 
 void TDirectDrawSurface::SetDeferred(bool deferred) {

@@ -23,13 +23,10 @@ namespace tess {
 class TDirectDrawSurface;
 class IFrameExecutor;
 
-// Creates the surfaces of one drawing surface control. Allocation can be made to fail from tests,
-// to exercise the error paths that real memory exhaustion would take.
+// Creates the surfaces of one drawing surface control. Tests make allocation fail through the
+// injected faults, to walk the paths that real memory exhaustion would take.
 class TDirectDraw {
  public:
-  using FailureHook = std::function<bool(int32_t width, int32_t height, bool systemMemory)>;
-  static void SetFailureHook(FailureHook hook);
-
   // Pixel memory for a surface, or a null image when it cannot be made.
   QImage AllocatePixels(int32_t width, int32_t height, bool systemMemory) const;
 };
@@ -70,10 +67,6 @@ class TDirectDrawSurfaceCanvas {
 
   // The rectangle that TextOut(x, y, text) covers with the current font.
   TRect TextRect(int32_t x, int32_t y, const QString& text);
-
-  // Draws a text operation through a painter (clipped by the caller): every executor of a
-  // recorded frame draws text through this one routine, so that it is the same everywhere.
-  static void PaintText(class QPainter& painter, const TTextOp& text);
 
  private:
   friend class TDirectDrawSurface;

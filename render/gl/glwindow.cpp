@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/frame/faults.h"
 #include "render/gl/glcomposer.h"
 #include "render/gl/glsurface.h"
 #include "render/gl/rendererchoice.h"
@@ -27,24 +28,25 @@ std::unique_ptr<TGlWindow> TGlWindow::Open(std::unique_ptr<IGlSurface> surface, 
   }
   // TESSARINE_SELF_CHECK=0 skips the check: for measuring on Mesa's no-op driver, which draws
   // nothing and so can never pass it.
-  if (const char* skip = std::getenv("TESSARINE_SELF_CHECK"); skip != nullptr && skip[0] == '0')
+  if (const char* skip = std::getenv("TESSARINE_SELF_CHECK"); skip != nullptr && skip[0] == '0') {
+    result->textPath_ = "text in the shader, unchecked";
     return result;
+  }
   const TSelfCheck check = RunSelfCheck(*result->composer_);
   if (std::getenv("TESSARINE_STATS") != nullptr) {
     std::fprintf(stderr, "tessarine: self-check on the graphics device: %s in %.1f ms\n",
                  check.passed ? "passed" : "failed", check.milliseconds);
   }
-  if (!check.passed || std::getenv("TESSARINE_FAIL_SELF_CHECK") != nullptr) {
+  if (!check.passed || InjectedFaults().failSelfCheck) {
     why = check.passed ? "the self-check was made to fail" : check.why;
     return nullptr;
   }
+  result->textPath_ = DescribeTextPath(check);
   return result;
 }
 
 TGlWindow::TGlWindow(std::unique_ptr<IGlSurface> window)
-    : window_(std::move(window)), composer_(std::make_unique<TGlComposer>()) {
-  if (const char* after = std::getenv("TESSARINE_FAIL_DEVICE_AFTER")) failAfter_ = std::atol(after);
-}
+    : window_(std::move(window)), composer_(std::make_unique<TGlComposer>()) {}
 
 TGlWindow::~TGlWindow() {
   window_->MakeCurrent();  // the composer's objects go in its context
@@ -52,7 +54,7 @@ TGlWindow::~TGlWindow() {
 }
 
 std::string TGlWindow::Description() const {
-  return onDevice_ ? DescribeGl(window_->Renderer()) : DescribeSoftware(why_);
+  return onDevice_ ? DescribeGl(window_->Renderer(), textPath_) : DescribeSoftware(why_);
 }
 
 void TGlWindow::Fail(const std::string& why) {
@@ -67,7 +69,7 @@ void TGlWindow::ComposerFailed() {
 
 bool TGlWindow::Execute(const TRecordedFrame& frame) {
   if (!onDevice_) return false;  // failed while showing the last frame
-  if (++frames_ == failAfter_) {
+  if (++frames_ == InjectedFaults().loseDeviceAtFrame) {
     Fail("the device was lost (made to fail)");
     return false;
   }

@@ -48,9 +48,7 @@ class TGlWindow : public IFrameExecutor {
   std::unique_ptr<TGlComposer> composer_;
   bool onDevice_ = true;
   std::string why_;
-  // TESSARINE_FAIL_DEVICE_AFTER=N: the device is lost at the N-th frame (for the tests of the
-  // way back); 0 for never.
-  long failAfter_ = 0;
+  std::string textPath_;  // what the self-check chose for text
   long frames_ = 0;
 };
 

@@ -30,8 +30,8 @@ std::string RefuseDevice(TRendererMode mode, const std::string& renderer, bool s
   return {};
 }
 
-std::string DescribeGl(const std::string& renderer) {
-  return "gl (" + renderer + ")";
+std::string DescribeGl(const std::string& renderer, const std::string& textPath) {
+  return "gl (" + renderer + (textPath.empty() ? "" : ", " + textPath) + ")";
 }
 
 std::string DescribeSoftware(const std::string& why) {

@@ -15,8 +15,9 @@ TRendererMode RendererModeFromEnvironment();
 // What a device would be refused for under `mode`: a reason, or empty when it may be used.
 std::string RefuseDevice(TRendererMode mode, const std::string& renderer, bool software);
 
-// "gl (<GL_RENDERER>)" or "software (<why>)"; said on standard error when it changes.
-std::string DescribeGl(const std::string& renderer);
+// "gl (<GL_RENDERER>, <text path>)" or "software (<why>)"; said on standard error when it
+// changes.
+std::string DescribeGl(const std::string& renderer, const std::string& textPath);
 std::string DescribeSoftware(const std::string& why);
 void AnnounceRenderer(const std::string& description);
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <chrono>
+#include <functional>
 
 #include "render/dx/surface.h"
 #include "render/frame/frameexecutor.h"
@@ -11,7 +12,7 @@ namespace tess {
 
 namespace {
 
-constexpr int kWidth = 96, kHeight = 64;
+using TRecord = std::function<void(TDirectDrawSurface& back)>;
 
 // A picture with a see-through border and a few see-through holes, the key among its colours.
 void DrawPicture(TDirectDrawSurface& picture, uint32_t key) {
@@ -26,8 +27,17 @@ void DrawPicture(TDirectDrawSurface& picture, uint32_t key) {
   picture.SetSourceColorKey(key);
 }
 
-// Every kind of drawing the saver records, into a deferred surface.
-void RecordFrame(TDirectDrawSurface& back, const TDirectDrawSurface& picture) {
+// A background picture: every channel runs through its whole range.
+void DrawBackground(TDirectDrawSurface& picture) {
+  picture.SetSize(64, 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x)
+      picture.WritePixel(x, y, (uint32_t(x * 4) << 16) | (uint32_t(y * 8) << 8) | ((x + y) * 3));
+  }
+}
+
+// Every kind of drawing the saver records.
+void RecordEveryKind(TDirectDrawSurface& back, const TDirectDrawSurface& picture) {
   back.FillDeviceColor(0x1E1E1E);
   back.FillRect({5, 3, 40, 30}, 0x00FF00);
   back.BlitStretched({-7, -5, 60, 41}, {1, 1, 12, 8}, &picture, false);  // opaque, clipped
@@ -41,33 +51,105 @@ void RecordFrame(TDirectDrawSurface& back, const TDirectDrawSurface& picture) {
   canvas.TextOut(30, 44, "Tessarine");
 }
 
+// Text over everything it meets in a saver: greys, the three colours, symbols and the background
+// picture, in the pens of the three colour schemes, in the credit line's style and others.
+void RecordTexts(TDirectDrawSurface& back, const TDirectDrawSurface& symbol,
+                 const TDirectDrawSurface& background) {
+  constexpr uint32_t kStripes[] = {0x000000, 0x1E1E1E, 0x808080, 0xC0C0C0, 0xFFFFFF,
+                                   0xFF0000, 0x00FF00, 0x0000FF, 0x00C000};
+  int32_t x = 0;
+  for (const uint32_t stripe : kStripes) {
+    back.FillRect({x, 0, x + 16, 96}, stripe);
+    x += 16;
+  }
+  back.BlitStretched({x, 0, 240, 96}, background.Bounds(), &background, false);
+  for (int32_t i = 0; i < 12; ++i)  // symbols, some under the text
+    back.BlitStretched({i * 19, (i * 23) % 70, i * 19 + 26, (i * 23) % 70 + 18}, symbol.Bounds(),
+                       &symbol, true);
+  struct Line {
+    ColourInt pen;
+    int32_t points;
+    bool bold, italic, opaque;
+  };
+  constexpr Line kLines[] = {
+      {MakeColour(0, 200, 0), 8, true, true, false},
+      {MakeColour(200, 0, 0), 8, true, true, false},
+      {MakeColour(0, 0, 200), 8, true, true, false},
+      {MakeColour(255, 192, 0), 11, false, false, false},
+      {MakeColour(255, 255, 255), 16, true, false, false},
+      {MakeColour(0, 255, 128), 9, false, true, true},
+  };
+  TDirectDrawSurfaceCanvas& canvas = back.Canvas();
+  int32_t y = -3;  // the first line is cut by the top edge; lines overlap
+  for (const Line& line : kLines) {
+    canvas.BrushStyle = line.opaque ? TBrushStyle::bsSolid : TBrushStyle::bsClear;
+    canvas.BrushColor = MakeColour(40, 0, 90);
+    canvas.Font.Color = line.pen;
+    canvas.Font.Bold = line.bold;
+    canvas.Font.Italic = line.italic;
+    canvas.SetFontSize(line.points);
+    canvas.TextOut(-2 + y / 3, y, "Tessarine 0123456789 (c) wgWMQ&@ \u0436\u044b");
+    y += 15;
+  }
+}
+
+// Draws one frame on both and says where they differ, if they do.
+std::string Compare(TGlComposer& composer, const TRecord& record) {
+  constexpr int kWidth = 240, kHeight = 96;
+  TDirectDraw ddraw;
+  TDirectDrawSurface onProcessor(ddraw), onDevice(ddraw);
+  for (TDirectDrawSurface* back : {&onProcessor, &onDevice}) {
+    back->SetDeferred(true);
+    back->SetSize(kWidth, kHeight);
+  }
+  onDevice.SetExecutor(&composer);
+  record(onProcessor);
+  record(onDevice);
+  onProcessor.CommitFrame();
+  onDevice.CommitFrame();
+  if (onDevice.TakeExecutorFailure()) return "could not be drawn: " + composer.Error();
+  const QImage device = composer.ReadBack();
+  const QImage& processor = onProcessor.Pixels();
+  if (device.size() != processor.size()) return "was drawn at another size";
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (device.pixel(x, y) != processor.pixel(x, y)) {
+        return "differs from the processor's at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 TSelfCheck RunSelfCheck(TGlComposer& composer) {
   const auto start = std::chrono::steady_clock::now();
   TSelfCheck result;
   TDirectDraw ddraw;
-  TDirectDrawSurface picture(ddraw), onProcessor(ddraw), onDevice(ddraw);
-  DrawPicture(picture, 0x0000FF);
-  for (TDirectDrawSurface* back : {&onProcessor, &onDevice}) {
-    back->SetDeferred(true);
-    back->SetSize(kWidth, kHeight);
+  TDirectDrawSurface symbol(ddraw), background(ddraw);
+  DrawPicture(symbol, 0x0000FF);
+  DrawBackground(background);
+  composer.SetTextPath(TTextPath::kShader);
+  const std::string text =
+      Compare(composer, [&](TDirectDrawSurface& back) { RecordTexts(back, symbol, background); });
+  if (!text.empty()) {
+    composer.SetTextPath(TTextPath::kReadBack);
+    result.textWhy = "the shader's text " + text;
   }
-  onDevice.SetExecutor(&composer);
-  RecordFrame(onProcessor, picture);
-  RecordFrame(onDevice, picture);
-  onProcessor.CommitFrame();
-  onDevice.CommitFrame();
-  if (onDevice.TakeExecutorFailure()) {
-    result.why = "the self-check could not be drawn: " + composer.Error();
-  } else if (composer.ReadBack() != onProcessor.Pixels()) {
-    result.why = "the self-check frame differs from the processor's";
-  } else {
-    result.passed = true;
-  }
+  result.textPath = composer.TextPath();
+  const std::string every =
+      Compare(composer, [&](TDirectDrawSurface& back) { RecordEveryKind(back, symbol); });
+  result.passed = every.empty();
+  if (!result.passed) result.why = "the self-check frame " + every;
   result.milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+std::string DescribeTextPath(const TSelfCheck& check) {
+  return check.textPath == TTextPath::kShader ? "text in the shader"
+                                              : "text read back: " + check.textWhy;
 }
 
 }  // namespace tess

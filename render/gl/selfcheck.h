@@ -1,9 +1,13 @@
 #pragma once
-// Before frames go to the graphics device, it draws one small frame that uses every kind of
-// drawing (fills, plain and keyed blits that enlarge, shrink and cross every edge, text over
-// pictures) and the frame is compared with the processor's. A device that differs by one pixel
-// is not used.
+// Before frames go to the graphics device, it draws two small frames and compares them with the
+// processor's. The first proves the shader's text: lines in several pens, sizes and styles over
+// greys, the three colours, symbols and a background picture, and over each other; where one
+// pixel differs, text is read back for this run instead. The second uses every kind of drawing
+// (fills, plain and keyed blits that enlarge, shrink and cross every edge, text over pictures): a
+// device that differs there by one pixel is not used.
 #include <string>
+
+#include "render/gl/gltext.h"
 
 namespace tess {
 
@@ -13,9 +17,15 @@ struct TSelfCheck {
   bool passed = false;
   double milliseconds = 0;
   std::string why;  // when not passed
+  TTextPath textPath = TTextPath::kShader;
+  std::string textWhy;  // why text is read back
 };
 
-// Runs in the context current now; the composer's next frame draws at its own size again.
+// Runs in the context current now and sets the composer's text path; the composer's next frame
+// draws at its own size again.
 TSelfCheck RunSelfCheck(TGlComposer& composer);
+
+// What the renderer line says of the text path.
+std::string DescribeTextPath(const TSelfCheck& check);
 
 }  // namespace tess

@@ -49,9 +49,17 @@ assert_eq "$FOREIGN" 0 "threads of the driver after the question"
 note "gl takes it: the self-check passes and every statistics line names the device"
 run_saver 6 TESSARINE_RENDERER=gl
 expect_line "self-check on the graphics device: passed"
-expect_line "renderer gl (llvmpipe"
+expect_line "renderer gl (llvmpipe.*, text in the shader)"
 grep -q "steps per second .*; renderer gl (llvmpipe" "$ERR" || fail "statistics: $(cat "$ERR")"
 note "  $(grep -o 'self-check.*' "$ERR")"
+
+note "fonts smoothed for the screen's subpixels: the shader's text is proven exact or read back"
+printf 'Xft.rgba: rgb\nXft.antialias: 1\nXft.hintstyle: hintslight\n' | xrdb -nocpp -merge
+run_saver 2 TESSARINE_RENDERER=gl XDG_CURRENT_DESKTOP=XFCE
+expect_line "self-check on the graphics device: passed"
+expect_line "renderer gl (llvmpipe.*, text \(in the shader\|read back: \)"
+note "  $(grep -o 'renderer gl.*' "$ERR" | head -1)"
+xrdb -remove
 
 note "a failing self-check leaves the frames to the processor"
 run_saver 1 TESSARINE_RENDERER=gl TESSARINE_FAIL_SELF_CHECK=1

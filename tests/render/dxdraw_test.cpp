@@ -7,6 +7,7 @@
 
 #include "render/dx/errors.h"
 #include "render/dx/imagelist.h"
+#include "render/frame/faults.h"
 #include "render/present/imagepresenter.h"
 
 namespace tess {
@@ -116,14 +117,15 @@ TEST(TDXDraw, FailuresLeaveTheControlFinalisedForGood) {
   TImagePresenter window({16, 16});
   TDXDraw dxdraw;
   dxdraw.SetPresenter(&window);
-  TDirectDraw::SetFailureHook([](int32_t, int32_t, bool) { return true; });
-  try {
-    dxdraw.FormShown();
-    ADD_FAILURE();
-  } catch (const EDXDrawError& error) {
-    EXPECT_STREQ(error.what(), "Surface cannot be made");
+  {
+    TFaultScope faults({[](int32_t, int32_t, bool) { return true; }});
+    try {
+      dxdraw.FormShown();
+      ADD_FAILURE();
+    } catch (const EDXDrawError& error) {
+      EXPECT_STREQ(error.what(), "Surface cannot be made");
+    }
   }
-  TDirectDraw::SetFailureHook({});
   EXPECT_FALSE(dxdraw.ReadyToDraw());
   EXPECT_EQ(dxdraw.BackSurface(), nullptr);
   dxdraw.FormShown();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/dx/surface.h"
+#include "render/frame/faults.h"
 #include "render/gl/egl/eglheadless.h"
 #include "render/gl/glcomposer.h"
 #include "render/gl/selfcheck.h"
@@ -76,14 +77,36 @@ INSTANTIATE_TEST_SUITE_P(Pictures, GlComposer,
                                            Pictures{"WiderThanTheDevicesTextures", 1, 40000, 600}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(GlSelfCheck, PassesOnAnExactDeviceInLittleTime) {
+struct Device {
+  const char* name;
+  bool misroundsText;
+  TTextPath textPath;
+};
+
+class GlSelfCheck : public ::testing::TestWithParam<Device> {};
+
+// A device whose text differs from the processor's by one in a rounding is caught by the text's
+// proof, and its text is read back: the check's frame of every kind, text over pictures among
+// them, is then exact, so no wrong pixel reaches the screen either way.
+TEST_P(GlSelfCheck, ChoosesTheTextPathThatDrawsTheProcessorsPixels) {
   TEglHeadless context;
   if (!context.Ready()) GTEST_SKIP() << "no OpenGL ES 3.0 without a display: " << context.Error();
   TGlComposer composer;
+  TInjectedFaults device;
+  device.misroundText = GetParam().misroundsText;
+  TFaultScope faults(device);
   const TSelfCheck check = RunSelfCheck(composer);
   EXPECT_TRUE(check.passed) << check.why;
+  EXPECT_EQ(check.textPath, GetParam().textPath) << check.textWhy;
+  EXPECT_EQ(composer.TextPath(), check.textPath);
   RecordProperty("milliseconds", std::to_string(check.milliseconds));
+  RecordProperty("text", DescribeTextPath(check));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, GlSelfCheck,
+                         ::testing::Values(Device{"Exact", false, TTextPath::kShader},
+                                           Device{"RoundingTextDown", true, TTextPath::kReadBack}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tess

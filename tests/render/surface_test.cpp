@@ -6,6 +6,7 @@
 
 #include "render/cpu/pixelcopy.h"
 #include "render/dx/errors.h"
+#include "render/frame/faults.h"
 
 namespace tess {
 namespace {
@@ -211,18 +212,17 @@ TEST_F(SurfaceTest, SizesAndFailuresOfSurfaceCreation) {
   EXPECT_THROW(dest_.Canvas().TextOut(0, 0, "x"), EDirectDrawSurfaceError);
 
   // Video memory refused: system memory is tried; refused too: the error.
-  TDirectDraw::SetFailureHook([](int32_t, int32_t, bool systemMemory) { return !systemMemory; });
+  TFaultScope faults({[](int32_t, int32_t, bool systemMemory) { return !systemMemory; }});
   dest_.SetSize(4, 4);
   EXPECT_TRUE(dest_.HasInterface());
   EXPECT_TRUE(dest_.SystemMemory);
-  TDirectDraw::SetFailureHook([](int32_t, int32_t, bool) { return true; });
+  InjectedFaults().refusePixels = [](int32_t, int32_t, bool) { return true; };
   try {
     dest_.SetSize(4, 4);
     ADD_FAILURE() << "expected an error";
   } catch (const EDirectDrawSurfaceError& error) {
     EXPECT_STREQ(error.what(), "Surface cannot be made");
   }
-  TDirectDraw::SetFailureHook({});
 }
 
 TEST_F(SurfaceTest, CanvasTextIsTransparentWithAClearBrush) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "render/frame/faults.h"
 #include "render/frame/framerecorder.h"
 #include "render/gl/egl/glimagepresenter.h"
 #include "render/gl/glcomposer.h"
@@ -174,7 +175,7 @@ TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessor) {
   ShowThrough(engine, device);
   Saver full(c.screen, false, 5);
   for (int frame = 1; frame <= 60; ++frame) {
-    if (frame == 30) TGlComposer::FailNextFrame();
+    if (frame == 30) InjectedFaults().loseDeviceNextFrame = true;
     engine.DXT1Timer(engine.DXT1, 1);
     ASSERT_EQ(device.Screen(), full.Frame()) << "frame " << frame;
     EXPECT_EQ(device.OnDevice(), frame < 30) << "frame " << frame;
