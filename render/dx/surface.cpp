@@ -83,6 +83,7 @@ QPainter& TDirectDrawSurfaceCanvas::DeviceContext() {
     throw EDirectDrawSurfaceError(NotMade("IDirectDrawSurface"));
   }
   surface_.Touch();  // the painter may draw
+  surface_.EnsurePixels();
   if (!painter_) {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&surface_.image_)) {
@@ -159,7 +160,10 @@ class TDirectDrawSurface::Painter final : public IFramePainter {
  public:
   explicit Painter(TDirectDrawSurface& surface) : surface_(surface) {}
   TRect Bounds() const override { return surface_.Bounds(); }
-  void BeginFrame() override { surface_.Touch(); }
+  void BeginFrame() override {
+    surface_.EnsurePixels();
+    surface_.Touch();
+  }
   void PrepareSource(const TDrawOp& blit) override { blit.source->PrepareKeyRuns(blit.value); }
   void Fill(const TRect& clip, uint32_t value) override { surface_.DrawFill(clip, value); }
   void Blit(const TDrawOp& blit, const TRect& clip) override {
@@ -182,6 +186,7 @@ void TDirectDrawSurface::SetInterface(QImage pixels) {
   image_ = std::move(pixels);
   pixels_ = reinterpret_cast<uint32_t*>(image_.bits());
   stride_ = image_.bytesPerLine() / 4;
+  pixelsPending_ = false;
   hasInterface_ = true;
   primary_ = false;
   width_ = image_.width();
@@ -208,6 +213,7 @@ void TDirectDrawSurface::ReleaseInterface() {
   image_ = QImage();
   pixels_ = nullptr;
   stride_ = 0;
+  pixelsPending_ = false;
   hasInterface_ = false;
   primary_ = false;
   width_ = height_ = 0;
@@ -216,18 +222,41 @@ void TDirectDrawSurface::ReleaseInterface() {
   lockCount_ = 0;
 }
 
-void TDirectDrawSurface::SetSize(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) {
-    ReleaseInterface();
-    return;
-  }
+QImage TDirectDrawSurface::Allocate(int32_t width, int32_t height) {
   QImage pixels = ddraw_.AllocatePixels(width, height, SystemMemory);
   if (pixels.isNull() && !SystemMemory) {
     pixels = ddraw_.AllocatePixels(width, height, true);
     if (!pixels.isNull()) SystemMemory = true;
   }
   if (pixels.isNull()) throw EDirectDrawSurfaceError(CannotBeMade("Surface"));
-  SetInterface(std::move(pixels));
+  return pixels;
+}
+
+void TDirectDrawSurface::SetSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) {
+    ReleaseInterface();
+    return;
+  }
+  if (!recorder_ || executor_ == nullptr) {
+    SetInterface(Allocate(width, height));
+    return;
+  }
+  // Frames composed elsewhere never touch these pixels unless the executor fails: they are made
+  // then (a screen's worth of memory the device's frames would otherwise hold for nothing).
+  SetInterface(QImage());
+  width_ = width;
+  height_ = height;
+  pixelsPending_ = true;
+}
+
+void TDirectDrawSurface::EnsurePixels() {
+  if (!pixelsPending_) return;
+  QImage pixels = Allocate(width_, height_);
+  pixels.fill(kOpaque);
+  image_ = std::move(pixels);
+  pixels_ = reinterpret_cast<uint32_t*>(image_.bits());
+  stride_ = image_.bytesPerLine() / 4;
+  pixelsPending_ = false;
 }
 
 void TDirectDrawSurface::AdoptPixels(QImage pixels) {
@@ -295,6 +324,7 @@ bool TDirectDrawSurface::Lock() {
     lastResult_ = kResultLocked;
     return false;
   }
+  EnsurePixels();
   ++lockCount_;
   return true;
 }

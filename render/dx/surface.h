@@ -228,9 +228,14 @@ class TDirectDrawSurface {
   const uint32_t* Row(int32_t y) const { return pixels_ + static_cast<ptrdiff_t>(y) * stride_; }
 
   const TDirectDraw& ddraw_;
+  QImage Allocate(int32_t width, int32_t height);
+  // Makes the pixels of a surface whose frames went to an executor until now.
+  void EnsurePixels();
+
   QImage image_;
   uint32_t* pixels_ = nullptr;
-  ptrdiff_t stride_ = 0;  // in pixels
+  bool pixelsPending_ = false;  // sized, but its pixels are made when first drawn into
+  ptrdiff_t stride_ = 0;        // in pixels
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool hasInterface_ = false;

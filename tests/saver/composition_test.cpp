@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ZoomAtScale3", 1, true, {200, 150}, false, 2, 3}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessor) {
+TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessorWhichMakesItsPixelsThen) {
   const Case c{"Chains", 3, true, {320, 240}};
   QTemporaryDir dir;
   UseHeavySettings(c, dir);
@@ -179,6 +179,8 @@ TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessor) {
     engine.DXT1Timer(engine.DXT1, 1);
     ASSERT_EQ(device.Screen(), full.Frame()) << "frame " << frame;
     EXPECT_EQ(device.OnDevice(), frame < 30) << "frame " << frame;
+    // The processor's back surface has pixels only once it draws the frames.
+    EXPECT_EQ(engine.DXD1.BackSurface()->Pixels().isNull(), frame < 30) << "frame " << frame;
   }
   EXPECT_EQ(device.Why(), "the device was lost (simulated)");
 }
