@@ -13,6 +13,8 @@
 #include "core/screen.h"
 #include "render/dx/imagelist.h"
 #include "render/dx/surface.h"
+#include "render/frame/frameexecutor.h"
+#include "render/gl/egl/glimagepresenter.h"
 #include "render/present/imagepresenter.h"
 #include "saver/glyphs.h"
 #include "saver/saverengine.h"
@@ -78,6 +80,67 @@ BENCHMARK(BM_Compose)
     ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Apply([](benchmark::internal::Benchmark* b) { Frames(b); });
+
+// Frames handed whole to an executor, as on the graphics device: recording alone (an executor
+// that takes each frame and drops it), or recording and the GL composer's instance writing on
+// Mesa's no-op driver (nothing is rasterised: the processor's share alone). "ns/drawing" is the
+// frame's time over its drawings, the scene's own step included (BM_SceneStep gives that).
+class DroppingPresenter : public CountingPresenter, private IFrameExecutor {
+ public:
+  using CountingPresenter::CountingPresenter;
+  IFrameExecutor* Executor() override { return this; }
+  int64_t drawings = 0;
+
+ private:
+  bool Execute(const TRecordedFrame& frame) override {
+    drawings += static_cast<int64_t>(frame.ops.size());
+    return true;
+  }
+};
+
+void BM_ComposeForDevice(benchmark::State& state) {
+  const int variation = static_cast<int>(state.range(0));
+  const ScreenSize screen{static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+  const bool gl = state.range(3) != 0;
+  SetScreenSizeProvider([=] { return screen; });
+  bench::UseDemandingSettings(variation, screen);
+  SharedRandom().Seed(1);
+  if (gl) qputenv("GALLIUM_NOOP", "1");
+  DroppingPresenter dropping({screen.W, screen.H});
+  std::unique_ptr<TGlImagePresenter> device;
+  IPresenter* display = &dropping;
+  if (gl) {
+    device = std::make_unique<TGlImagePresenter>(QSize(screen.W, screen.H));
+    if (!device->OnDevice()) {
+      state.SkipWithError(("no OpenGL ES 3.0 without a display: " + device->Why()).c_str());
+      return;
+    }
+    display = device.get();
+  }
+  TSaverEngine engine;
+  engine.DXD1.SetPresenter(display);
+  engine.PrepareFrames();
+  engine.DXD1.FormShown();
+  for (int f = 0; f < bench::WarmUpFrames(); ++f)
+    engine.DXT1Timer(engine.DXT1, 1);
+  dropping.drawings = 0;
+  for (auto _ : state)
+    MeasuredFrame(engine);
+  engine.DXD1.SetPresenter(nullptr);
+  // (On the device the drawings are those of the dropping row of the same scene and size.)
+  if (!gl) {
+    state.counters["drawings"] = static_cast<double>(dropping.drawings) /
+                                 static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ns/drawing"] =
+        benchmark::Counter(static_cast<double>(dropping.drawings),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+}
+BENCHMARK(BM_ComposeForDevice)
+    ->ArgNames({"scene", "w", "h", "gl"})
+    ->ArgsProduct({{1, 2, 3}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{3}, {3840}, {2160}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The blit paths by themselves: a thousand sprites of one size, opaque or colour-keyed. Up to 64
 // pixels a side they come from the picture kept stretched (copies of rows, or of runs of ink);

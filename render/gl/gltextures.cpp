@@ -16,6 +16,7 @@ namespace {
 // A picture unused for this many frames gives its texture back (a sprite size that is gone, a
 // replaced background).
 constexpr uint64_t kTextureIdleFrames = 120;
+constexpr uint64_t kSweepFrames = 30;
 
 // The atlas the pictures share (OpenGL ES 3.0 promises textures of 2048 pixels a side), and the
 // largest picture put there: a background picture gets a texture of its own.
@@ -138,8 +139,7 @@ const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
 }
 
 bool TGlTextures::FitsTextures(const TDrawOp& blit) const {
-  const QImage& pixels = blit.source->Pixels();
-  return pixels.width() <= maxTextureSize_ && pixels.height() <= maxTextureSize_;
+  return blit.source->Width() <= maxTextureSize_ && blit.source->Height() <= maxTextureSize_;
 }
 
 const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawOp& blit) {
@@ -179,6 +179,7 @@ const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawOp& blit) {
 }
 
 void TGlTextures::EndFrame() {
+  if (frame_ % kSweepFrames != 0) return;  // a walk over every texture: now and then is enough
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsed > kTextureIdleFrames) {
       if (it->second.own) glDeleteTextures(1, &it->second.id);
