@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/display/platform.h"
 #include "render/x11/x11visibility.h"
 
 namespace tess {
 
 uint32_t XWindowOf(QWidget& window) {
-  if (QGuiApplication::platformName() != "xcb") return 0;
+  if (!OnX11()) return 0;
   return static_cast<uint32_t>(window.winId());
 }
 

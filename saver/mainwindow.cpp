@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/random.h"
+#include "render/display/platform.h"
 #include "render/display/screensize.h"
 #include "render/qt/dxdrawwidget.h"
 #include "render/x11/x11screeninfo.h"
@@ -25,7 +26,7 @@ namespace {
 // Wayland tells a client where the pointer is only once it enters or moves over one of its
 // surfaces; before that the cursor position is unknown.
 bool PointerPositionKnownAtStart() {
-  return QGuiApplication::platformName() != "wayland";
+  return !OnWayland();
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void TMain::FormShow() {
   CoverScreen(*this, QGuiApplication::primaryScreen());
   StartCursorKnown = PointerPositionKnownAtStart();
   StartCursorPos = QCursor::pos();
-  if (QGuiApplication::platformName() == "xcb") KeysHeldAtStart = KeysHeldDown();
+  if (OnX11()) KeysHeldAtStart = KeysHeldDown();
   qApp->installEventFilter(this);
   hookInstalled_ = true;
   QGuiApplication::setOverrideCursor(Qt::BlankCursor);
@@ -250,7 +251,7 @@ void TMain::AppMessage(const QEvent& event) {
       // The GUI layer tells a repeat's release from a real one only when the repeat's press is
       // already queued behind it, which on a busy machine it may not be. The X server knows
       // whether the key is still down.
-      if (QGuiApplication::platformName() == "xcb" && KeysHeldDown()[code]) break;
+      if (OnX11() && KeysHeldDown()[code]) break;
       KeysHeldAtStart[code] = false;
       break;
     }

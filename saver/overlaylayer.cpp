@@ -1,4 +1,5 @@
 #include "saver/overlaylayer.h"
+#include "render/display/platform.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -79,8 +80,7 @@ QScreen* OverlayLayerOutput(const QWidget& window) {
 
 bool UseOverlayLayer() {
 #ifdef TESSARINE_LAYER_SHELL
-  static const bool offered = QGuiApplication::platformName() == QLatin1String("wayland") &&
-                              CompositorOffers("zwlr_layer_shell_v1");
+  static const bool offered = OnWayland() && CompositorOffers("zwlr_layer_shell_v1");
   return offered;
 #else
   return false;

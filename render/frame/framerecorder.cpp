@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "render/cpu/bandworker.h"
+#include "render/frame/faults.h"
 #include "render/frame/frameexecutor.h"
 #include "render/frame/framepainter.h"
 
@@ -18,12 +19,6 @@ constexpr size_t kLookahead = 64;
 // Changed runs closer than this along a band are drawn as one: each run costs a pass over the
 // band's drawings, a few pixels more cost less.
 constexpr int32_t kMergeGap = 8;
-
-// A frame that took at least this long to draw has the next one drawn on two threads.
-double& SecondThreadMsSlot() {
-  static double ms = 3.0;
-  return ms;
-}
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -251,7 +246,7 @@ void TFrameRecorder::ExecuteBands(IFramePainter& painter) {
   const auto start = std::chrono::steady_clock::now();
   painter.BeginFrame();
   int split = 0;
-  if (lastExecuteMs_ >= SecondThreadMsSlot()) {
+  if (lastExecuteMs_ >= InjectedFaults().secondThreadAfterMs) {
     size_t total = 0;
     for (int band = 0; band < bands_; ++band)
       total += bandOps_[band].size();
@@ -283,10 +278,6 @@ void TFrameRecorder::ExecuteBands(IFramePainter& painter) {
   if (split > 0) worker_->Wait();
   lastExecuteMs_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void TFrameRecorder::SetSecondThreadAfter(double ms) {
-  SecondThreadMsSlot() = ms;
 }
 
 // What the display will be given: the changed parts, the drawn runs, or the whole frame,

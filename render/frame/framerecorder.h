@@ -94,10 +94,6 @@ class TFrameRecorder {
 
   static constexpr int kBand = 32;
 
-  // A frame that took at least this long to draw has the next one drawn on two threads (3 ms
-  // unless a test asks for another time: 0 for always).
-  static void SetSecondThreadAfter(double ms);
-
   // Whether the operation paints every pixel of `area` without looking at what was there.
   static bool Covers(const TDrawOp& op, const TRect& area);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "render/display/platform.h"
 #include "render/dx/dxdraw.h"
 #include "render/dx/errorreport.h"
 #include "render/gl/egl/devicechoice.h"
@@ -29,11 +30,11 @@ TDXDrawWidget::TDXDrawWidget(TDXDraw& dxdraw, QWidget* form, int scale)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   // TESSARINE_DIRECT=0 leaves the frames to the GUI layer's painting on X too.
-  wantsDirect_ = QGuiApplication::platformName() == "xcb" && qgetenv("TESSARINE_DIRECT") != "0";
+  wantsDirect_ = OnX11() && qgetenv("TESSARINE_DIRECT") != "0";
   if (wantsDirect_) {
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
-  } else if (QGuiApplication::platformName().startsWith("wayland")) {
+  } else if (OnWayland()) {
     PrepareQtSurface();
   }
   if (scale_ > 1) scaled_ = std::make_unique<TScaledPresenter>(*this, scale_);

@@ -92,7 +92,9 @@ TEST_P(Composition, ChangedAreasGiveTheFullFrameEveryFrame) {
   const Case& c = GetParam();
   QTemporaryDir dir;
   UseHeavySettings(c, dir);
-  TFrameRecorder::SetSecondThreadAfter(c.twoThreads ? 0 : 1e9);
+  TInjectedFaults threads;
+  threads.secondThreadAfterMs = c.twoThreads ? 0 : 1e9;
+  TFaultScope faults(threads);
   Saver byChange(c.screen, true, 4242), full(c.screen, false, 4242);
   int presentedPixels = 0;
   const int frames = testing::LongRunFrames(3000);
@@ -105,7 +107,6 @@ TEST_P(Composition, ChangedAreasGiveTheFullFrameEveryFrame) {
     for (const QRect& r : byChange.display.LastPresentedArea())
       presentedPixels += r.width() * r.height();
   }
-  TFrameRecorder::SetSecondThreadAfter(3);
   // How much of the screen was presented, on average: at these settings nearly everything
   // changes every frame, so this is for information only.
   RecordProperty("presented_share",
