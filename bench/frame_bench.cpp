@@ -31,7 +31,6 @@ class CountingPresenter : public IPresenter {
     for (const QRect& part : parts)
       pixels += int64_t{part.width()} * part.height();
   }
-  void WaitForVerticalBlank() override {}
   int64_t pixels = 0;
 
  private:

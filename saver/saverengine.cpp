@@ -8,6 +8,7 @@
 #include "core/nearest.h"
 #include "core/random.h"
 #include "core/screen.h"
+#include "render/pacing/framepacer.h"
 #include "render/present/presenter.h"
 #include "saver/background.h"
 #include "saver/failurelog.h"
@@ -178,7 +179,7 @@ bool TSaverEngine::DrawFrame(int steps) {
     DXD1.Flip();
     if (stats_.Enabled()) {
       const double recording = std::chrono::duration<double, std::milli>(flip - start).count();
-      const IPresenter* presenter = DXD1.Presenter();
+      IPresenter* presenter = DXD1.Presenter();
       stats_.AddFrame(recording + DXD1.LastCommitMilliseconds(), DXD1.LastPresentMilliseconds(),
                       steps, presenter != nullptr ? presenter->Pacer() : nullptr,
                       presenter != nullptr ? presenter->RendererDescription() : std::string());
@@ -192,13 +193,14 @@ bool TSaverEngine::DrawFrame(int steps) {
 
 void TSaverEngine::DXT1Timer(TDXTimer&, int32_t) {
   IPresenter* presenter = DXD1.Presenter();
+  IFramePacer* pacer = presenter != nullptr ? presenter->Pacer() : nullptr;
   const bool paced =
-      presenter != nullptr && (DXD1.EffectiveOptions() & doWaitVBlank) != 0 && DXD1.Initialized();
-  const int steps = paced ? presenter->PlanFrame() : 1;
+      pacer != nullptr && (DXD1.EffectiveOptions() & doWaitVBlank) != 0 && DXD1.Initialized();
+  const int steps = paced ? pacer->PlanFrame() : 1;
   if (shown_) {
     if (!DrawFrame(steps)) return;
   } else if (paced) {
-    presenter->WaitForVerticalBlank();
+    pacer->WaitForVerticalBlank();
   }
   if (AfterFrame) AfterFrame(steps);
   QCoreApplication::processEvents();
@@ -210,7 +212,8 @@ void TSaverEngine::PauseFrames() {
 
 void TSaverEngine::ResumeFrames() {
   if (DXT1.Enabled()) return;
-  if (IPresenter* presenter = DXD1.Presenter()) presenter->RestartPacing();
+  if (IPresenter* presenter = DXD1.Presenter(); presenter != nullptr && presenter->Pacer())
+    presenter->Pacer()->Restart();
   stats_.Restart();
   DXT1.SetEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "render/dx/errors.h"
+#include "render/pacing/framepacer.h"
 #include "render/present/presenter.h"
 
 namespace tess {
@@ -236,7 +237,8 @@ void TDXDraw::Present(bool waitForVerticalBlank, bool wholeSurface) {
   lastCommitMs_ = MillisecondsSince(start);
   const QRect whole(0, 0, back_->Width(), back_->Height());
   if (wholeSurface) parts = {&whole, 1};
-  if (waitForVerticalBlank) presenter_->WaitForVerticalBlank();
+  if (IFramePacer* pacer = presenter_->Pacer(); waitForVerticalBlank && pacer != nullptr)
+    pacer->WaitForVerticalBlank();
   start = std::chrono::steady_clock::now();
   if (!parts.empty()) presenter_->Present(back_->Pixels(), parts, PresentOffset());
   lastPresentMs_ = MillisecondsSince(start);

@@ -1,6 +1,6 @@
 #pragma once
 // A presenter without a display: frames land in an image of the client size. Headless rendering
-// and the tests use it; nothing waits for a refresh.
+// and the tests use it; nothing waits for a refresh unless a test hands it a pacer.
 #include <QImage>
 #include <QRegion>
 #include <vector>
@@ -15,12 +15,12 @@ class TImagePresenter : public IPresenter {
 
   QSize ClientSize() const override { return screen_.size(); }
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
-  void WaitForVerticalBlank() override { ++verticalBlanks_; }
+  IFramePacer* Pacer() override { return pacer_; }
+  void SetPacer(IFramePacer* pacer) { pacer_ = pacer; }
 
   // What the "display" shows now.
   const QImage& Screen() const { return screen_; }
   int PresentCount() const { return presents_; }
-  int VerticalBlankCount() const { return verticalBlanks_; }
   // The pixels handed over by the last Present, in client coordinates.
   QRegion LastPresentedArea() const;
 
@@ -28,7 +28,7 @@ class TImagePresenter : public IPresenter {
   QImage screen_;
   std::vector<QRect> lastParts_;
   int presents_ = 0;
-  int verticalBlanks_ = 0;
+  IFramePacer* pacer_ = nullptr;
 };
 
 }  // namespace tess

@@ -30,20 +30,13 @@ class IPresenter {
   // not change. The X server copies one frame while the next is recorded.
   virtual void AwaitPresented() {}
 
-  // How many scene steps the next frame takes: those that fall due by the refresh that will show
-  // it (see stepschedule.h). One where nothing paces the frames.
-  virtual int PlanFrame() { return 1; }
-  // Blocks until the refresh that shows the planned frame begins; sleeps, never spins.
-  virtual void WaitForVerticalBlank() = 0;
-  // After a pause: the steps start again from the coming refresh, none for the time away.
-  virtual void RestartPacing() {}
-
   // Pixel memory for a back surface of this size that presenting can use without copying it
   // (memory shared with a display server), or a null image for ordinary memory.
   virtual QImage AllocateBackBuffer(QSize) { return {}; }
 
-  // What paces the frames, once known (for the statistics); none without a display.
-  virtual const IFramePacer* Pacer() const { return nullptr; }
+  // What paces the frames shown here (the refresh that shows each, the scene steps it takes);
+  // none without a display: a frame then takes one step and waits for nothing.
+  virtual IFramePacer* Pacer() { return nullptr; }
 
   // Where this presenter composes frames on a graphics device, what draws them there: the back
   // surface then hands it each recorded frame, and `back` in Present holds nothing of it. None

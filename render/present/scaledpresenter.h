@@ -19,15 +19,12 @@ class TScaledPresenter : public IPresenter {
   // black).
   QSize ClientSize() const override;
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
-  int PlanFrame() override { return device_.PlanFrame(); }
-  void WaitForVerticalBlank() override { device_.WaitForVerticalBlank(); }
-  void RestartPacing() override { device_.RestartPacing(); }
   // The enlarged frame is the device's to read until it says it is done; the logical frame is
   // copied from at once, so it is free when Present returns.
   void AwaitPresented() override {}
   // The logical frame lives in ordinary memory; the enlarged one is the device's.
   QImage AllocateBackBuffer(QSize) override { return {}; }
-  const IFramePacer* Pacer() const override { return device_.Pacer(); }
+  IFramePacer* Pacer() override { return device_.Pacer(); }
   // A device that composes on the graphics device enlarges there too.
   IFrameExecutor* Executor() override { return device_.Executor(); }
   void ExecutorFailed() override { device_.ExecutorFailed(); }

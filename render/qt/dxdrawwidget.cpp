@@ -140,26 +140,14 @@ void TDXDrawWidget::AwaitPresented() {
   if (direct_) direct_->AwaitPresented();
 }
 
-int TDXDrawWidget::PlanFrame() {
-  return Device().PlanFrame();
-}
-
-void TDXDrawWidget::WaitForVerticalBlank() {
-  Device().WaitForVerticalBlank();
-}
-
-void TDXDrawWidget::RestartPacing() {
-  Device().RestartPacing();
-}
-
 QImage TDXDrawWidget::AllocateBackBuffer(QSize size) {
   Device();
   if (ComposesOnDevice()) return {};  // the back surface's pixels are the fallback's alone
   return Device().AllocateBackBuffer(size);
 }
 
-const IFramePacer* TDXDrawWidget::Pacer() const {
-  return direct_ ? direct_->Pacer() : backingStore_->Pacer();
+IFramePacer* TDXDrawWidget::Pacer() {
+  return Device().Pacer();
 }
 
 QPaintEngine* TDXDrawWidget::paintEngine() const {

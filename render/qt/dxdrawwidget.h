@@ -35,11 +35,8 @@ class TDXDrawWidget : public QWidget, public IPresenter {
   QSize ClientSize() const override;
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
   void AwaitPresented() override;
-  int PlanFrame() override;
-  void WaitForVerticalBlank() override;
-  void RestartPacing() override;
   QImage AllocateBackBuffer(QSize size) override;
-  const IFramePacer* Pacer() const override;
+  IFramePacer* Pacer() override;
   IFrameExecutor* Executor() override;
   void ExecutorFailed() override;
   // "gl (<device>)" or "software (<why>)": what composes the frames.

@@ -34,16 +34,8 @@ IFramePacer& TWidgetPresenter::DisplayPacer() {
   return *pacer_;
 }
 
-int TWidgetPresenter::PlanFrame() {
-  return DisplayPacer().PlanFrame();
-}
-
-void TWidgetPresenter::WaitForVerticalBlank() {
-  DisplayPacer().WaitForVerticalBlank();
-}
-
-void TWidgetPresenter::RestartPacing() {
-  DisplayPacer().Restart();
+IFramePacer* TWidgetPresenter::Pacer() {
+  return &DisplayPacer();
 }
 
 // ---- TX11DirectPresenter ------------------------------------------------------------------------

@@ -23,10 +23,7 @@ class TWidgetPresenter : public IPresenter {
 
   // The widget's size in device pixels.
   QSize ClientSize() const override;
-  int PlanFrame() override;
-  void WaitForVerticalBlank() override;
-  void RestartPacing() override;
-  const IFramePacer* Pacer() const override { return pacer_.get(); }
+  IFramePacer* Pacer() override;
 
  protected:
   QWidget& widget_;

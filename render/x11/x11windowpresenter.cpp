@@ -115,18 +115,6 @@ void TX11WindowPresenter::AwaitPresented() {
   blitter_->AwaitPut();
 }
 
-int TX11WindowPresenter::PlanFrame() {
-  return pacer_->PlanFrame();
-}
-
-void TX11WindowPresenter::WaitForVerticalBlank() {
-  pacer_->WaitForVerticalBlank();
-}
-
-void TX11WindowPresenter::RestartPacing() {
-  pacer_->Restart();
-}
-
 bool TX11WindowPresenter::ProcessEvents(std::string& reason) {
   xcb_connection_t* connection = blitter_->Connection();
   bool refreshChanged = false;

@@ -36,11 +36,8 @@ class TX11WindowPresenter : public IPresenter {
   QSize ClientSize() const override { return Bounded(size_); }
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
   void AwaitPresented() override;
-  int PlanFrame() override;
-  void WaitForVerticalBlank() override;
-  void RestartPacing() override;
   QImage AllocateBackBuffer(QSize size) override;
-  const IFramePacer* Pacer() const override { return pacer_.get(); }
+  IFramePacer* Pacer() override { return pacer_.get(); }
   IFrameExecutor* Executor() override;
   void ExecutorFailed() override;
   std::string RendererDescription() const override;

@@ -9,6 +9,7 @@
 #include "render/dx/imagelist.h"
 #include "render/frame/faults.h"
 #include "render/present/imagepresenter.h"
+#include "tests/support/testpacer.h"
 
 namespace tess {
 namespace {
@@ -191,17 +192,19 @@ TEST(TDXDraw, ResizingMakesANewBlackBackSurfaceWithoutUploadingAgain) {
 
 TEST(TDXDraw, FlipWaitsForTheRefreshThenPresentsTheWholeBackSurfaceCentred) {
   TImagePresenter window({10, 10});
+  TTestPacer pacer;
+  window.SetPacer(&pacer);
   TDXDraw dxdraw;
   dxdraw.SetPresenter(&window);
   dxdraw.FormShown();
   EXPECT_EQ(dxdraw.PresentOffset(), QPoint(0, 0));
   dxdraw.BackSurface()->FillDeviceColor(0x00FF00);
   dxdraw.Flip();
-  EXPECT_EQ(window.VerticalBlankCount(), 1);
+  EXPECT_EQ(pacer.waits, 1);
   EXPECT_EQ(window.PresentCount(), 1);
   EXPECT_EQ(window.Screen().pixel(9, 9) & 0xFFFFFF, 0x00FF00u);
   dxdraw.Repaint();  // a repaint presents without waiting
-  EXPECT_EQ(window.VerticalBlankCount(), 1);
+  EXPECT_EQ(pacer.waits, 1);
   EXPECT_EQ(window.PresentCount(), 2);
 }
 

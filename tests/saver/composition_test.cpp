@@ -19,6 +19,7 @@
 #include "saver/saverengine.h"
 #include "settings/settings.h"
 #include "tests/support/longrun.h"
+#include "tests/support/testpacer.h"
 
 namespace tess {
 namespace {
@@ -263,20 +264,16 @@ TEST(CreditLine, StaysBetweenTheMarginsOfATinyScreen) {
   }
 }
 
-// A display slower than the steps: every refresh shows the third of three steps.
-class TSlowDisplay : public TImagePresenter {
- public:
-  using TImagePresenter::TImagePresenter;
-  int PlanFrame() override { return 3; }
-};
-
 TEST(SlowDisplays, AFrameOfSeveralStepsShowsWhatTheLastStepDraws) {
   const ScreenSize size{480, 360};
   SetScreenSizeProvider([&] { return size; });
   UseHeavyChains(size);
   Saver everyStep(size, true, 7);
   RandomGenerator rng(7);
-  TSlowDisplay slowDisplay({size.W, size.H});
+  // A display slower than the steps: every refresh shows the third of three steps.
+  TImagePresenter slowDisplay({size.W, size.H});
+  TTestPacer everyThirdStep(3);
+  slowDisplay.SetPacer(&everyThirdStep);
   TSaverEngine slow(rng);
   ShowThrough(slow, slowDisplay);
   for (int frame = 1; frame <= 200; ++frame) {

@@ -29,7 +29,6 @@ class TGlImagePresenter : public IPresenter, private IFrameExecutor {
 
   QSize ClientSize() const override { return logical_; }
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
-  void WaitForVerticalBlank() override {}
   IFrameExecutor* Executor() override;
   void ExecutorFailed() override;
 
