@@ -91,9 +91,9 @@ class DroppingPresenter : public CountingPresenter, private IFrameExecutor {
   int64_t drawings = 0;
 
  private:
-  bool Execute(const TRecordedFrame& frame) override {
+  TExecution Execute(const TRecordedFrame& frame) override {
     drawings += static_cast<int64_t>(frame.ops.size());
-    return true;
+    return {};
   }
 };
 

@@ -233,7 +233,7 @@ void TDXDraw::Present(bool waitForVerticalBlank, bool wholeSurface) {
   auto start = std::chrono::steady_clock::now();
   presenter_->AwaitPresented();
   TPresentParts parts = back_->CommitFrame();
-  if (back_->TakeExecutorFailure()) presenter_->ExecutorFailed();
+  if (const auto why = back_->TakeExecutorFailure()) presenter_->ExecutorFailed(*why);
   lastCommitMs_ = MillisecondsSince(start);
   const QRect whole(0, 0, back_->Width(), back_->Height());
   if (wholeSurface) parts = {&whole, 1};

@@ -8,6 +8,7 @@
 #include "render/dx/errors.h"
 #include "render/dx/pixelvalues.h"
 #include "render/frame/faults.h"
+#include "render/frame/frameexecutor.h"
 #include "render/frame/textpaint.h"
 
 namespace tess {
@@ -259,12 +260,13 @@ TPresentParts TDirectDrawSurface::CommitFrame() {
   }
   if (canvas_) canvas_->Release();
   if (executor_ != nullptr) {
-    if (recorder_->HandTo(*executor_, Bounds())) {
+    TExecution handed = recorder_->HandTo(*executor_, Bounds());
+    if (handed.Drawn()) {
       whole_ = QRect(0, 0, width_, height_);
       return {&whole_, 1};
     }
     executor_ = nullptr;
-    executorFailed_ = true;
+    executorFailure_ = std::move(handed.failure);
   }
   Painter painter(*this);
   return recorder_->Commit(painter);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -168,8 +170,8 @@ class TDirectDrawSurface {
   // pixels; should it fail, the surface draws that frame and every later one itself.
   void SetExecutor(IFrameExecutor* executor) { executor_ = executor; }
   bool HasExecutor() const { return executor_ != nullptr; }
-  // Whether the executor failed since the last call (and was dropped).
-  bool TakeExecutorFailure() { return std::exchange(executorFailed_, false); }
+  // Why the executor failed (and was dropped), once: none when it has not since the last call.
+  std::optional<std::string> TakeExecutorFailure() { return std::exchange(executorFailure_, {}); }
 
   // A number that is new whenever the surface's pixels may have changed: new pixel memory or
   // anything drawn into it. A recorded blit from it matches a later one only at the same version.
@@ -266,7 +268,7 @@ class TDirectDrawSurface {
   uint64_t version_ = 0;
   std::unique_ptr<TFrameRecorder> recorder_;
   IFrameExecutor* executor_ = nullptr;
-  bool executorFailed_ = false;
+  std::optional<std::string> executorFailure_;
   QRect whole_;  // the area of a frame drawn without deferral
 };
 

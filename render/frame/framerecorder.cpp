@@ -304,12 +304,13 @@ void TFrameRecorder::ChoosePresentedArea() {
   }
 }
 
-bool TFrameRecorder::HandTo(IFrameExecutor& executor, const TRect& surface) {
-  if (!executor.Execute({surface, current_, currentTexts_})) return false;
+TExecution TFrameRecorder::HandTo(IFrameExecutor& executor, const TRect& surface) {
+  TExecution result = executor.Execute({surface, current_, currentTexts_});
+  if (!result.Drawn()) return result;
   current_.clear();
   currentTexts_.clear();
   historyValid_ = false;  // the surface's own pixels never saw this frame
-  return true;
+  return result;
 }
 
 TPresentParts TFrameRecorder::Commit(IFramePainter& painter) {

@@ -68,6 +68,7 @@ struct TTextOp {
 
 class TBandWorker;
 class IFrameExecutor;
+struct TExecution;
 class IFramePainter;
 
 class TFrameRecorder {
@@ -86,9 +87,9 @@ class TFrameRecorder {
   // Draws the pending frame through `painter`, whose pixels must still hold the last committed
   // frame, and returns the area that changed (valid until the next commit).
   TPresentParts Commit(IFramePainter& painter);
-  // Gives the pending frame, whole, to `executor` instead of drawing it into the surface. False
-  // when the executor failed: the frame is still pending, for Commit.
-  bool HandTo(IFrameExecutor& executor, const TRect& surface);
+  // Gives the pending frame, whole, to `executor` instead of drawing it into the surface. When the
+  // executor failed, the frame is still pending, for Commit.
+  TExecution HandTo(IFrameExecutor& executor, const TRect& surface);
   // The surface's pixels no longer hold the last frame: the next commit draws everything.
   void ForgetHistory() { historyValid_ = false; }
 

@@ -67,13 +67,13 @@ void TGlComposer::Flush() {
   batch_.clear();
 }
 
-bool TGlComposer::Failed(const char* what) {
-  error_ = what;
-  return false;
+TExecution TGlComposer::Failed(const char* what) {
+  error_ = what;  // and no frame is drawn after
+  return {error_};
 }
 
-bool TGlComposer::Execute(const TRecordedFrame& frame) {
-  if (!Ready()) return false;
+TExecution TGlComposer::Execute(const TRecordedFrame& frame) {
+  if (!Ready()) return {error_};
   if (std::exchange(InjectedFaults().loseDeviceNextFrame, false))
     return Failed("the device was lost (simulated)");
   if (!EnsureFrame(frame.surface.Width(), frame.surface.Height()))
@@ -82,19 +82,19 @@ bool TGlComposer::Execute(const TRecordedFrame& frame) {
   glViewport(0, 0, width_, height_);
   program_.Begin(width_, height_, InjectedFaults().misroundText);
   textures_.BeginFrame();
-  const bool composed = Compose(frame);
+  TExecution composed = Compose(frame);
   program_.End();
   textures_.EndFrame();
   text_.EndFrame();
-  if (!composed) return false;
+  if (!composed.Drawn()) return composed;
   const GLenum error = glGetError();
   if (std::exchange(unmapped_, false)) return Failed("the device cannot take the drawings");
   if (error == GL_OUT_OF_MEMORY) return Failed("the device is out of memory");
   if (error != GL_NO_ERROR) return Failed("the device reported an error");
-  return true;
+  return {};
 }
 
-bool TGlComposer::Compose(const TRecordedFrame& frame) {
+TExecution TGlComposer::Compose(const TRecordedFrame& frame) {
   bound_ = 0;
   bool firstText = true;
   for (size_t i = 0; i < frame.ops.size(); ++i) {
@@ -130,7 +130,7 @@ bool TGlComposer::Compose(const TRecordedFrame& frame) {
     batch_.push_back(quad);
   }
   Flush();
-  return true;
+  return {};
 }
 
 bool TGlComposer::Show(uint32_t target, int targetWidth, int targetHeight, int scale,

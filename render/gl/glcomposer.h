@@ -31,7 +31,7 @@ class TGlComposer : public IFrameExecutor {
   bool Ready() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
 
-  bool Execute(const TRecordedFrame& frame) override;
+  TExecution Execute(const TRecordedFrame& frame) override;
 
   // How text is composed (the shader's unless the self-check found it differs).
   void SetTextPath(TTextPath path) { text_.SetPath(path); }
@@ -50,9 +50,9 @@ class TGlComposer : public IFrameExecutor {
 
  private:
   bool EnsureFrame(int32_t width, int32_t height);
-  bool Compose(const TRecordedFrame& frame);
+  TExecution Compose(const TRecordedFrame& frame);
   void Flush();
-  bool Failed(const char* what);
+  TExecution Failed(const char* what);
 
   std::string error_;
   TGlProgram program_;

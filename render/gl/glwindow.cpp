@@ -63,20 +63,11 @@ void TGlWindow::Fail(const std::string& why) {
   why_ = "the graphics device failed: " + why;
 }
 
-void TGlWindow::ComposerFailed() {
-  Fail(composer_->Error());
-}
-
-bool TGlWindow::Execute(const TRecordedFrame& frame) {
-  if (!onDevice_) return false;  // failed while showing the last frame
-  if (++frames_ == InjectedFaults().loseDeviceAtFrame) {
-    Fail("the device was lost (made to fail)");
-    return false;
-  }
-  if (!window_->MakeCurrent()) {
-    Fail("the context cannot be made current");
-    return false;
-  }
+TExecution TGlWindow::Execute(const TRecordedFrame& frame) {
+  if (!onDevice_) return {why_};  // failed while showing the last frame
+  if (++frames_ == InjectedFaults().loseDeviceAtFrame)
+    return {"the device was lost (made to fail)"};
+  if (!window_->MakeCurrent()) return {"the context cannot be made current"};
   return composer_->Execute(frame);
 }
 

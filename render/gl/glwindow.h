@@ -31,17 +31,16 @@ class TGlWindow : public IFrameExecutor {
 
   // Frames are composed at the window's size divided by `scale` and enlarged that many times.
   void SetScale(int scale) { scale_ = scale; }
-  bool Execute(const TRecordedFrame& frame) override;
+  TExecution Execute(const TRecordedFrame& frame) override;
   // Shows the last frame in a window of `size` device pixels.
   void Show(QSize size);
   // Paints the window black (before the first frame exists).
   void Clear(QSize size);
-  // The composer said why it failed: the device is given up.
-  void ComposerFailed();
+  // The device failed (as a frame's execution said): it is given up.
+  void Fail(const std::string& why);
 
  private:
   explicit TGlWindow(std::unique_ptr<IGlSurface> window);
-  void Fail(const std::string& why);
 
   int scale_ = 1;
   std::unique_ptr<IGlSurface> window_;

@@ -107,7 +107,7 @@ std::string Compare(TGlComposer& composer, const TRecord& record) {
   record(onDevice);
   onProcessor.CommitFrame();
   onDevice.CommitFrame();
-  if (onDevice.TakeExecutorFailure()) return "could not be drawn: " + composer.Error();
+  if (const auto why = onDevice.TakeExecutorFailure()) return "could not be drawn: " + *why;
   const QImage device = composer.ReadBack();
   const QImage& processor = onProcessor.Pixels();
   if (device.size() != processor.size()) return "was drawn at another size";

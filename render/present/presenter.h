@@ -42,8 +42,9 @@ class IPresenter {
   // surface then hands it each recorded frame, and `back` in Present holds nothing of it. None
   // (the default): the processor composes them into `back`.
   virtual IFrameExecutor* Executor() { return nullptr; }
-  // The executor failed: from the frame being presented on, frames come composed in `back`.
-  virtual void ExecutorFailed() {}
+  // The executor failed, for the reason given: from the frame being presented on, frames come
+  // composed in `back`.
+  virtual void ExecutorFailed(const std::string& /*why*/) {}
   // What composes the frames, for the statistics: "gl (<device>)" or "software (<why>)".
   virtual std::string RendererDescription() const { return "software"; }
 };

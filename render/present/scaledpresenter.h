@@ -27,7 +27,7 @@ class TScaledPresenter : public IPresenter {
   IFramePacer* Pacer() override { return device_.Pacer(); }
   // A device that composes on the graphics device enlarges there too.
   IFrameExecutor* Executor() override { return device_.Executor(); }
-  void ExecutorFailed() override { device_.ExecutorFailed(); }
+  void ExecutorFailed(const std::string& why) override { device_.ExecutorFailed(why); }
   std::string RendererDescription() const override { return device_.RendererDescription(); }
 
  private:

@@ -113,8 +113,8 @@ IFrameExecutor* TDXDrawWidget::Executor() {
   return ComposesOnDevice() ? gl_.get() : nullptr;
 }
 
-void TDXDrawWidget::ExecutorFailed() {
-  if (gl_) gl_->ComposerFailed();
+void TDXDrawWidget::ExecutorFailed(const std::string& why) {
+  if (gl_) gl_->Fail(why);
   LeaveDevice();
 }
 

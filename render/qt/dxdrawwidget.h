@@ -38,7 +38,7 @@ class TDXDrawWidget : public QWidget, public IPresenter {
   QImage AllocateBackBuffer(QSize size) override;
   IFramePacer* Pacer() override;
   IFrameExecutor* Executor() override;
-  void ExecutorFailed() override;
+  void ExecutorFailed(const std::string& why) override;
   // "gl (<device>)" or "software (<why>)": what composes the frames.
   std::string RendererDescription() const override;
   // Frames go to the window over our own X connection, not through the GUI layer's painting.

@@ -90,8 +90,8 @@ IFrameExecutor* TX11WindowPresenter::Executor() {
   return gl_ && gl_->OnDevice() ? gl_.get() : nullptr;
 }
 
-void TX11WindowPresenter::ExecutorFailed() {
-  if (gl_) gl_->ComposerFailed();
+void TX11WindowPresenter::ExecutorFailed(const std::string& why) {
+  if (gl_) gl_->Fail(why);
   AnnounceRenderer(RendererDescription());
 }
 

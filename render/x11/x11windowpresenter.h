@@ -39,7 +39,7 @@ class TX11WindowPresenter : public IPresenter {
   QImage AllocateBackBuffer(QSize size) override;
   IFramePacer* Pacer() override { return pacer_.get(); }
   IFrameExecutor* Executor() override;
-  void ExecutorFailed() override;
+  void ExecutorFailed(const std::string& why) override;
   std::string RendererDescription() const override;
 
   // Composes the frames on the graphics device where the renderer choice allows it, at the

@@ -62,7 +62,8 @@ TEST_P(GlComposer, DrawsWhatTheProcessorDrawsWhateverThePictures) {
       }
       back->CommitFrame();
     }
-    ASSERT_FALSE(onDevice.TakeExecutorFailure()) << composer.Error();
+    const auto failure = onDevice.TakeExecutorFailure();
+    ASSERT_FALSE(failure.has_value()) << *failure;
     ASSERT_EQ(composer.ReadBack(), onProcessor.Pixels()) << "frame " << frame;
     // The background fill, then one call per texture at most.
     EXPECT_LE(composer.DrawCallsLastFrame(), GetParam().count + 1) << "frame " << frame;

@@ -39,13 +39,14 @@ IFrameExecutor* TGlImagePresenter::Executor() {
   return OnDevice() ? this : nullptr;
 }
 
-bool TGlImagePresenter::Execute(const TRecordedFrame& frame) {
-  return context_->MakeCurrent() && composer_->Execute(frame);
+TExecution TGlImagePresenter::Execute(const TRecordedFrame& frame) {
+  if (!context_->MakeCurrent()) return {"the context cannot be made current"};
+  return composer_->Execute(frame);
 }
 
-void TGlImagePresenter::ExecutorFailed() {
+void TGlImagePresenter::ExecutorFailed(const std::string& why) {
   onDevice_ = false;
-  why_ = composer_->Error();
+  why_ = why;
 }
 
 void TGlImagePresenter::Present(const QImage& back, TPresentParts, QPoint offset) {

@@ -30,14 +30,14 @@ class TGlImagePresenter : public IPresenter, private IFrameExecutor {
   QSize ClientSize() const override { return logical_; }
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
   IFrameExecutor* Executor() override;
-  void ExecutorFailed() override;
+  void ExecutorFailed(const std::string& why) override;
 
   // What the "display" shows now, at the device size.
   const QImage& Screen();
 
  private:
   // Draws in this presenter's context, whichever was current before.
-  bool Execute(const TRecordedFrame& frame) override;
+  TExecution Execute(const TRecordedFrame& frame) override;
 
   QSize logical_;
   int scale_;
