@@ -104,7 +104,9 @@ void BM_ComposeForDevice(benchmark::State& state) {
   SetScreenSizeProvider([=] { return screen; });
   bench::UseDemandingSettings(variation, screen);
   SharedRandom().Seed(1);
-  if (gl) qputenv("GALLIUM_NOOP", "1");
+  // TESSARINE_BENCH_NOOP=0 keeps Mesa's rasteriser: the sanitizers' smoke run, since the no-op
+  // driver never frees its buffers and its leaks would hide ours.
+  if (gl && qEnvironmentVariable("TESSARINE_BENCH_NOOP") != "0") qputenv("GALLIUM_NOOP", "1");
   DroppingPresenter dropping({screen.W, screen.H});
   std::unique_ptr<TGlImagePresenter> device;
   IPresenter* display = &dropping;

@@ -145,8 +145,11 @@ SAVER=$!
 E2E_PIDS+=("$SAVER")
 sleep 3
 still_running "$SAVER" || fail "the saver ended by itself: $(cat "$E2E_WORK/out/stats")"
-# Forced onto the device, both outputs' windows compose there, through Qt's OpenGL widget.
+# Forced onto the device, both outputs' windows compose there, through Qt's OpenGL widget. (The
+# self-check comes first: under the sanitizers on a busy machine it can take seconds.)
 if [ "${TESSARINE_RENDERER:-}" = gl ]; then
+  for _ in $(seq 300); do grep -q "^tessarine: renderer " "$E2E_WORK/out/stats" && break; sleep 0.1; done
+  sleep 0.5  # a second output's line, were there one, comes right after the first
   assert_eq "$(grep -c "^tessarine: renderer gl (" "$E2E_WORK/out/stats")" 1 "renderer lines"
   grep -q "renderer software" "$E2E_WORK/out/stats" && fail "an output on software: $(cat "$E2E_WORK/out/stats")"
 fi
