@@ -2,17 +2,19 @@
 # CPU cost per frame of the real saver under Xvfb, program and X server together, for every scene
 # at its heaviest settings, after a warm-up of one statistics period (5 s). Xvfb has no vertical
 # blank, so the saver paces itself with its refresh limiter at 60 Hz. Each run also gives the time
-# from start to the first frame shown and the program's peak memory. Where the matrix-rain saver
+# from start to the first frame shown, the program's peak memory, and how many connections to the
+# X server and threads it holds while it runs. Where the matrix-rain saver
 # of xscreensaver (xmatrix, package xscreensaver-data-extra) is installed, it runs at its default
 # settings on the same display for comparison, in share of a core.
 #
 #   bench/cpu.sh [--seconds N] [--runs N] [--sizes "1920x1080 3840x2160"] [--scenes "1 2 3"]
 #                [--picture] [--defaults] [--no-peer] [--build DIR] [--renderer LIST]
 #
-# --renderer "software gl" measures both paths in turn (software alone by default). gl forces the
-# graphics device; where its only GL is Mesa's rasteriser, --noop runs it on Mesa's no-op driver
-# (GALLIUM_NOOP=1: nothing is rasterised or shown, which leaves the processor's share that a real
-# device would leave us; the self-check, which such a driver cannot pass, is skipped).
+# --renderer "software gl" measures both paths in turn (software alone by default); auto is the
+# program's own choice. gl forces the graphics device; where its only GL is Mesa's rasteriser,
+# --noop runs it on Mesa's no-op driver (GALLIUM_NOOP=1: nothing is rasterised or shown, which
+# leaves the processor's share that a real device would leave us; the self-check, which such a
+# driver cannot pass, is skipped).
 #
 # The heaviest settings: 100 zooming symbols of 100 to 110 pixels both ways, or 100 drifting
 # symbols of the largest size, or a chain in every 15-pixel column as long as the checks allow,
@@ -69,6 +71,9 @@ tick_ms=$(awk -v hz="$(getconf CLK_TCK)" 'BEGIN { print 1000 / hz }')
 
 cpu_ms() { awk -v t="$tick_ms" '{ print ($14 + $15) * t }' "/proc/$1/stat"; }
 
+source tests/support/xconnections.sh
+threads() { awk '/^Threads:/ { print $2 }' "/proc/$1/status"; }
+
 # The heaviest settings of a scene on a screen of W x H pixels.
 settings() {
   local scene=$1 w=$2 h=$3
@@ -108,18 +113,19 @@ for size in $sizes; do
       until [ "$(grep -c fps "$work/stats" || true)" -ge $((windows + 1)) ]; do sleep 0.05; done
       p1=$(cpu_ms "$saver"); x1=$(cpu_ms "$xvfb")
       peak_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$saver/status")
+      xconn=$(x_connections "$saver"); nthreads=$(threads "$saver")
       first_ms=$(sed -nE 's/.*first frame shown ([0-9]+) ms after start.*/\1/p' "$work/stats" | head -n 1)
       frames=$(grep fps "$work/stats" | sed -n "2,$((windows + 1))p" |
         sed -E 's/.*over ([0-9]+) frames.*/\1/' | awk '{ s += $1 } END { print s }')
       kill "$saver"; wait "$saver" 2>/dev/null || true; saver=""
-      grep -q "renderer $renderer" "$work/stats" ||
+      [ "$renderer" = auto ] || grep -q "renderer $renderer" "$work/stats" ||
         { echo "the saver did not run on $renderer: $(head -n 3 "$work/stats")" >&2; exit 1; }
       awk -v size="$size" -v scene="$scene" -v run="$run" -v f="$frames" -v p="$((p1 - p0))" \
         -v x="$((x1 - x0))" -v s="$((windows * 5))" -v r="$renderer" -v first="${first_ms:-0}" \
-        -v peak="$peak_kb" 'BEGIN {
-          printf "%-9s %-8s scene %s run %s: %5.1f fps, program %.3f ms, X server %.3f ms, total %.3f ms per frame; first frame %d ms, peak %.0f MB\n",
-            size, r, scene, run, f / s, p / f, x / f, (p + x) / f, first, peak / 1024
-          printf "%s %s-%s %.4f %.4f %.4f %.2f %d %.1f\n", size, r, scene, p / f, x / f, (p + x) / f, f / s, first, peak / 1024 >> "/dev/stderr"
+        -v peak="$peak_kb" -v xc="$xconn" -v th="$nthreads" 'BEGIN {
+          printf "%-9s %-8s scene %s run %s: %5.1f fps, program %.3f ms, X server %.3f ms, total %.3f ms per frame; first frame %d ms, peak %.0f MB, %d X connections, %d threads\n",
+            size, r, scene, run, f / s, p / f, x / f, (p + x) / f, first, peak / 1024, xc, th
+          printf "%s %s-%s %.4f %.4f %.4f %.2f %d %.1f %d %d\n", size, r, scene, p / f, x / f, (p + x) / f, f / s, first, peak / 1024, xc, th >> "/dev/stderr"
         }' 2>>"$results"
     done
   done
@@ -157,10 +163,10 @@ for size in $sizes; do
       function median(a, n,   i, j, v) {  # sorts a[1..n] in place
         for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
         return a[int((n + 1) / 2)] }
-      { p[NR] = $3; x[NR] = $4; t[NR] = $5; fps[NR] = $6; first[NR] = $7; peak[NR] = $8 }
+      { p[NR] = $3; x[NR] = $4; t[NR] = $5; fps[NR] = $6; first[NR] = $7; peak[NR] = $8; xc[NR] = $9; th[NR] = $10 }
       END { m = int((NR + 1) / 2)
-            printf "%-9s %-8s scene %s: program %.3f + X server %.3f = %.3f ms per frame at %.1f fps (%.1f %% of a core); first frame %d ms, peak %.0f MB\n",
-              size, r, scene, p[m], x[m], t[m], fps[m], t[m] * fps[m] / 10, median(first, NR), median(peak, NR) }'
+            printf "%-9s %-8s scene %s: program %.3f + X server %.3f = %.3f ms per frame at %.1f fps (%.1f %% of a core); first frame %d ms, peak %.0f MB, %d X connections, %d threads\n",
+              size, r, scene, p[m], x[m], t[m], fps[m], t[m] * fps[m] / 10, median(first, NR), median(peak, NR), median(xc, NR), median(th, NR) }'
   done
   done
   { grep "^$size peer " "$results" || true; } | sort -k5 -n | awk -v size="$size" '

@@ -1,7 +1,6 @@
 #include "saver/daemonsaver.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <string>
 
@@ -39,7 +38,6 @@ int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
   // The daemon's window never makes us the active application.
   engine.DXT1.ActiveOnly = false;
 
-  QSocketNotifier events(device.FileDescriptor(), QSocketNotifier::Read);
   std::string reason;
   bool ending = false;
   const auto followWindow = [&] {
@@ -53,15 +51,14 @@ int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
     const ScreenSize size = SizeOf(presenter);
     engine.DXD1.ControlResized(size.W, size.H);
   };
-  QObject::connect(&events, &QSocketNotifier::activated, [&] {
+  device.WhenEventsCome([&] {
     try {
       followWindow();
     } catch (const std::exception& error) {
       ReportException(error);
     }
   });
-  // Presenting reads the connection for its round trip, and events read with it no longer wake
-  // the notifier: look at them after every frame too.
+  // And after every frame: the events a frame's round trip brought in are taken at once.
   engine.DXT1.OnTimer = [&](TDXTimer& timer, int32_t lagCount) {
     engine.DXT1Timer(timer, lagCount);
     followWindow();
@@ -90,6 +87,7 @@ int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
     status = 1;
   }
   engine.DXT1.SetEnabled(false);
+  device.WhenEventsCome({});
   // The engine lets go of the presenters before they go, in this order.
   engine.DXD1.SetPresenter(nullptr);
   return status;

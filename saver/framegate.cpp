@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -28,10 +27,8 @@ TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::string label)
     qtWindow_ = window->windowHandle();
     if (qtWindow_ != nullptr) qtWindow_->installEventFilter(this);
   }
-  if (xWindow != 0) watch_ = TX11VisibilityWatch::Open(xWindow);
+  if (xWindow != 0) watch_ = TX11VisibilityWatch::Open(xWindow, [this] { Update(); });
   if (watch_) {
-    events_ = std::make_unique<QSocketNotifier>(watch_->FileDescriptor(), QSocketNotifier::Read);
-    connect(events_.get(), &QSocketNotifier::activated, this, [this] { Update(); });
     // The monitors' power has no events: it is asked about once a second.
     monitorPoll_.setInterval(static_cast<int>(TVisibilityState::kMonitorPollMilliseconds));
     connect(&monitorPoll_, &QTimer::timeout, this, [this] { Update(); });

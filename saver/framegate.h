@@ -13,7 +13,6 @@
 
 #include "render/display/visibility.h"
 
-class QSocketNotifier;
 class QWidget;
 class QWindow;
 
@@ -39,7 +38,6 @@ class TFrameGate : public QObject {
 
   QWindow* qtWindow_ = nullptr;
   std::unique_ptr<TX11VisibilityWatch> watch_;
-  std::unique_ptr<QSocketNotifier> events_;
   QTimer monitorPoll_;
   TVisibilityState exposureOnly_;  // where there is no X window to watch
   TVisibility visibility_ = TVisibility::kShown;

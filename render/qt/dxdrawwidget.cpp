@@ -53,39 +53,32 @@ IPresenter& TDXDrawWidget::FramePresenter() {
 void TDXDrawWidget::PrepareQtSurface() {
   // Qt composes a window made for GL on the device too, even when our frames end up on the
   // processor: worth it only where a real device is likely.
-  if (software_ = RefusalBeforeContext(RendererModeFromEnvironment()); !software_.empty()) return;
+  if (refused_ = RefusalBeforeContext(RendererModeFromEnvironment()); !refused_.empty()) return;
   qtSurface_ = std::make_unique<TQtGlSurface>(this);
   qtSurfaceWidget_ = qtSurface_.get();
 }
 
 void TDXDrawWidget::OpenDevice() {
+  std::string why = refused_;
+  std::unique_ptr<TGlWindow> gl;
   if (wantsDirect_) {
-    gl_ = OpenGlX11Window(static_cast<uint32_t>(winId()), software_);
+    gl = OpenGlX11Window(static_cast<uint32_t>(winId()), why);
   } else if (qtSurface_ && !qtSurface_->Ready()) {
-    software_ =
-        "Qt could not make an OpenGL context on " + QGuiApplication::platformName().toStdString();
+    why = "Qt could not make an OpenGL context on " + QGuiApplication::platformName().toStdString();
   } else if (qtSurface_) {
-    gl_ = TGlWindow::Open(std::move(qtSurface_), software_);
-  } else if (software_.empty()) {
-    software_ =
-        "frames through Qt's window surface on " + QGuiApplication::platformName().toStdString();
+    gl = TGlWindow::Open(std::move(qtSurface_), why);
+  } else if (why.empty()) {
+    why = "frames through Qt's window surface on " + QGuiApplication::platformName().toStdString();
   }
   qtSurface_.reset();  // refused: the frames are painted beneath it
-  if (gl_) {
-    gl_->SetScale(scale_);
-  } else {
-    qtSurfaceWidget_ = nullptr;
-  }
+  if (!gl) qtSurfaceWidget_ = nullptr;
+  renderer_.Choose(std::move(gl), why, scale_);
 }
 
 IPresenter& TDXDrawWidget::Device() {
   // Decided at the first frame, once the native window exists: the graphics device where the
   // renderer choice allows it, else the processor.
-  if (!triedDevice_) {
-    triedDevice_ = true;
-    OpenDevice();
-    AnnounceRenderer(RendererDescription());
-  }
+  if (!renderer_.Chosen()) OpenDevice();
   // On the device the window is shown by the GL window; the backing store's presenter only
   // paces the frames then.
   if (ComposesOnDevice()) return *backingStore_;
@@ -100,21 +93,20 @@ IPresenter& TDXDrawWidget::Device() {
 }
 
 bool TDXDrawWidget::ComposesOnDevice() const {
-  return gl_ != nullptr && gl_->OnDevice();
+  return renderer_.OnDevice();
 }
 
 std::string TDXDrawWidget::RendererDescription() const {
-  if (gl_) return gl_->Description();
-  return DescribeSoftware(software_);
+  return renderer_.Description();
 }
 
 IFrameExecutor* TDXDrawWidget::Executor() {
   Device();
-  return ComposesOnDevice() ? gl_.get() : nullptr;
+  return renderer_.Executor();
 }
 
 void TDXDrawWidget::ExecutorFailed(const std::string& why) {
-  if (gl_) gl_->Fail(why);
+  renderer_.Fail(why);
   LeaveDevice();
 }
 
@@ -122,7 +114,6 @@ void TDXDrawWidget::ExecutorFailed(const std::string& why) {
 // window they are painted into.
 void TDXDrawWidget::LeaveDevice() {
   if (qtSurfaceWidget_ != nullptr) qtSurfaceWidget_->hide();
-  AnnounceRenderer(RendererDescription());
 }
 
 QSize TDXDrawWidget::ClientSize() const {
@@ -132,8 +123,7 @@ QSize TDXDrawWidget::ClientSize() const {
 void TDXDrawWidget::Present(const QImage& back, TPresentParts parts, QPoint offset) {
   Device();
   if (!ComposesOnDevice()) return Device().Present(back, parts, offset);
-  gl_->Show(ClientSize());
-  if (!gl_->OnDevice()) LeaveDevice();  // the processor takes over
+  if (!renderer_.Show(ClientSize())) LeaveDevice();  // the processor takes over
 }
 
 void TDXDrawWidget::AwaitPresented() {
@@ -183,7 +173,7 @@ void TDXDrawWidget::paintEvent(QPaintEvent* event) {
       if (showsFrames) {
         dxdraw_.Repaint();
       } else {
-        gl_->Clear(ClientSize());
+        renderer_.Clear(ClientSize());
       }
       return;
     }

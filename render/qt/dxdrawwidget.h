@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "render/gl/rendererswitch.h"
 #include "render/present/presenter.h"
 
 namespace tess {
 
 class TBackingStorePresenter;
 class TDXDraw;
-class TGlWindow;
 class TQtGlSurface;
 class TScaledPresenter;
 class TX11DirectPresenter;
@@ -65,10 +65,9 @@ class TDXDrawWidget : public QWidget, public IPresenter {
   QWidget* form_;
   int scale_;
   bool wantsDirect_ = false;
-  bool triedDevice_ = false;
-  std::string software_;  // why the frames are composed on the processor
-  std::unique_ptr<TGlWindow> gl_;
-  std::unique_ptr<TQtGlSurface> qtSurface_;  // until the first frame hands it to gl_
+  std::string refused_;  // why no context is to be tried, where that is known before one
+  TRendererSwitch renderer_;
+  std::unique_ptr<TQtGlSurface> qtSurface_;  // until the first frame hands it to the renderer
   QWidget* qtSurfaceWidget_ = nullptr;       // that widget, while it lives
   std::unique_ptr<TX11DirectPresenter> direct_;
   std::unique_ptr<TBackingStorePresenter> backingStore_;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/x11/x11connection.h"
+
 namespace tess {
 
 namespace {
@@ -52,26 +54,25 @@ void DetachMemory(void* address) {
 
 }  // namespace
 
-TX11Blitter::TX11Blitter(xcb_connection_t* connection, uint32_t window)
-    : connection_(connection), window_(window) {}
+TX11Blitter::TX11Blitter(std::shared_ptr<TX11Connection> shared, uint32_t window)
+    : shared_(std::move(shared)), connection_(shared_->Xcb()), window_(window) {}
 
 TX11Blitter::~TX11Blitter() {
   AwaitPut();
   ReleaseSegments();
   if (gc_ != 0) xcb_free_gc(connection_, gc_);
   if (clipGc_ != 0) xcb_free_gc(connection_, clipGc_);
-  xcb_disconnect(connection_);
+  xcb_flush(connection_);
 }
 
 std::unique_ptr<TX11Blitter> TX11Blitter::Open(uint32_t window, bool watchWindow,
                                                TFailure& failure) {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
+  auto connection = TX11Connection::Shared();
+  if (!connection) {
     failure = {true, "cannot connect to the X display"};
     return nullptr;
   }
-  std::unique_ptr<TX11Blitter> blitter(new TX11Blitter(connection, window));
+  std::unique_ptr<TX11Blitter> blitter(new TX11Blitter(std::move(connection), window));
   if (!blitter->Setup(watchWindow, failure.why)) return nullptr;
   return blitter;
 }
@@ -102,10 +103,7 @@ bool TX11Blitter::Setup(bool watchWindow, std::string& error) {
     error = std::string("the window ") + id + " has a pixel format we cannot draw";
     return false;
   }
-  if (watchWindow) {
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
-  }
+  if (watchWindow) shared_->SelectEvents(window_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   gc_ = xcb_generate_id(connection_);
   const uint32_t noExposures = 0;
   xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
@@ -240,6 +238,8 @@ void TX11Blitter::AwaitPut() {
   pending_ = false;
   std::free(
       xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{pendingReply_}, nullptr));
+  // Events that came in with the reply would wake nobody where they wait: handed out now.
+  shared_->DispatchQueued();
 }
 
 void TX11Blitter::Clear(const QRect& rect) {

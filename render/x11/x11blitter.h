@@ -1,8 +1,8 @@
 #pragma once
-// Puts frames into an X window over a connection of our own. Where the X server shares memory
-// with us (MIT-SHM, a local display) the back surface lives in a shared segment and each changed
-// rectangle goes to the window straight from it, with no copy on our side; elsewhere the pixels
-// travel in the requests.
+// Puts frames into an X window over the process's own connection (beside Qt's). Where the X server
+// shares memory with us (MIT-SHM, a local display) the back surface lives in a shared segment and
+// each changed rectangle goes to the window straight from it, with no copy on our side; elsewhere
+// the pixels travel in the requests.
 #include <QImage>
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,8 @@ struct xcb_connection_t;
 struct xcb_rectangle_t;
 
 namespace tess {
+
+class TX11Connection;
 
 class TX11Blitter {
  public:
@@ -31,6 +33,7 @@ class TX11Blitter {
   TX11Blitter& operator=(const TX11Blitter&) = delete;
 
   xcb_connection_t* Connection() const { return connection_; }
+  TX11Connection& SharedConnection() const { return *shared_; }
   uint32_t Window() const { return window_; }
   uint32_t Root() const { return root_; }
   // The window's size when it was opened.
@@ -53,7 +56,7 @@ class TX11Blitter {
   void Clear(const QRect& rect);
 
  private:
-  TX11Blitter(xcb_connection_t* connection, uint32_t window);
+  TX11Blitter(std::shared_ptr<TX11Connection> shared, uint32_t window);
   bool Setup(bool watchWindow, std::string& error);
   void ReleaseSegments();
   void PutCopied(const QImage& back, const QRect& source, QPoint target);
@@ -66,6 +69,7 @@ class TX11Blitter {
     const uchar* data = nullptr;
   };
 
+  std::shared_ptr<TX11Connection> shared_;
   xcb_connection_t* connection_;
   uint32_t window_;
   uint32_t root_ = 0;

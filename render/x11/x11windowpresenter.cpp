@@ -10,9 +10,9 @@
 
 #include "render/gl/egl/devicechoice.h"
 #include "render/gl/glwindow.h"
-#include "render/gl/rendererchoice.h"
 #include "render/pacing/framepacer.h"
 #include "render/x11/x11blitter.h"
+#include "render/x11/x11connection.h"
 #include "render/x11/x11screeninfo.h"
 
 namespace tess {
@@ -36,6 +36,11 @@ TX11WindowPresenter::TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter)
   refreshEvents_ = SelectRefreshChanges(connection, root);
   FollowRefresh();
   SayWhenBounded();
+  listener_ =
+      blitter_->SharedConnection().Listen([this](const xcb_generic_event_t& event) { Take(event); },
+                                          [this] {
+                                            if (wake_) wake_();
+                                          });
 }
 
 void TX11WindowPresenter::FollowRefresh() {
@@ -63,7 +68,9 @@ void TX11WindowPresenter::SayWhenBounded() {
   std::fflush(stderr);
 }
 
-TX11WindowPresenter::~TX11WindowPresenter() = default;
+TX11WindowPresenter::~TX11WindowPresenter() {
+  blitter_->SharedConnection().Forget(listener_);
+}
 
 std::unique_ptr<TX11WindowPresenter> TX11WindowPresenter::Attach(uint32_t window,
                                                                  TX11Blitter::TFailure& failure) {
@@ -76,27 +83,26 @@ uint32_t TX11WindowPresenter::Window() const {
   return blitter_->Window();
 }
 
-int TX11WindowPresenter::FileDescriptor() const {
-  return xcb_get_file_descriptor(blitter_->Connection());
+void TX11WindowPresenter::WhenEventsCome(std::function<void()> wake) {
+  wake_ = std::move(wake);
 }
 
 void TX11WindowPresenter::UseGraphicsDevice(int scale) {
-  gl_ = OpenGlX11Window(blitter_->Window(), software_);
-  if (gl_) gl_->SetScale(scale);
-  AnnounceRenderer(RendererDescription());
+  std::string why;
+  auto gl = OpenGlX11Window(blitter_->Window(), why);
+  renderer_.Choose(std::move(gl), why, scale);
 }
 
 IFrameExecutor* TX11WindowPresenter::Executor() {
-  return gl_ && gl_->OnDevice() ? gl_.get() : nullptr;
+  return renderer_.Executor();
 }
 
 void TX11WindowPresenter::ExecutorFailed(const std::string& why) {
-  if (gl_) gl_->Fail(why);
-  AnnounceRenderer(RendererDescription());
+  renderer_.Fail(why);
 }
 
 std::string TX11WindowPresenter::RendererDescription() const {
-  return gl_ ? gl_->Description() : DescribeSoftware(software_);
+  return renderer_.Description();
 }
 
 QImage TX11WindowPresenter::AllocateBackBuffer(QSize size) {
@@ -106,48 +112,54 @@ QImage TX11WindowPresenter::AllocateBackBuffer(QSize size) {
 
 void TX11WindowPresenter::Present(const QImage& back, TPresentParts parts, QPoint offset) {
   if (!alive_) return;
-  if (Executor() == nullptr) return blitter_->Put(back, parts, offset, size_);
-  gl_->Show(size_);  // the whole window: frames from its top left, as on the processor
-  if (!gl_->OnDevice()) AnnounceRenderer(RendererDescription());  // the processor takes over
+  if (!renderer_.OnDevice()) return blitter_->Put(back, parts, offset, size_);
+  renderer_.Show(size_);  // the whole window: frames from its top left, as on the processor
 }
 
 void TX11WindowPresenter::AwaitPresented() {
   blitter_->AwaitPut();
 }
 
+void TX11WindowPresenter::Take(const xcb_generic_event_t& event) {
+  const uint8_t type = event.response_type & 0x7F;
+  if (refreshEvents_ >= 0 && (type == refreshEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                              type == refreshEvents_ + XCB_RANDR_NOTIFY)) {
+    refreshChanged_ = true;
+  }
+  if (type == 0) {
+    const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+    if ((error.error_code == XCB_WINDOW || error.error_code == XCB_DRAWABLE) &&
+        error.resource_id == blitter_->Window()) {
+      alive_ = false;
+      gone_ = "the screen-saver window went away";
+    }
+  } else if (type == XCB_DESTROY_NOTIFY) {
+    if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window != blitter_->Window())
+      return;
+    alive_ = false;
+    gone_ = "the screen-saver window went away";
+  } else if (type == XCB_CONFIGURE_NOTIFY) {
+    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    // Taken when the events are processed, between frames, not in the middle of one.
+    if (configure.window == blitter_->Window()) newSize_ = QSize(configure.width, configure.height);
+  }
+}
+
 bool TX11WindowPresenter::ProcessEvents(std::string& reason) {
   xcb_connection_t* connection = blitter_->Connection();
-  bool refreshChanged = false;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-    const uint8_t type = event->response_type & 0x7F;
-    if (refreshEvents_ >= 0 && (type == refreshEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                                type == refreshEvents_ + XCB_RANDR_NOTIFY)) {
-      refreshChanged = true;
-    }
-    if (type == 0) {
-      const auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
-      if (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE) {
-        alive_ = false;
-        reason = "the screen-saver window went away";
-      }
-    } else if (type == XCB_DESTROY_NOTIFY) {
-      alive_ = false;
-      reason = "the screen-saver window went away";
-    } else if (type == XCB_CONFIGURE_NOTIFY) {
-      const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-      if (configure->window == blitter_->Window() &&
-          QSize(configure->width, configure->height) != size_) {
-        size_ = QSize(configure->width, configure->height);
-        SayWhenBounded();
-      }
-    }
-    std::free(event);
-  }
-  if (xcb_connection_has_error(connection)) {
+  blitter_->SharedConnection().Dispatch();
+  if (alive_ && xcb_connection_has_error(connection)) {
     alive_ = false;
-    reason = "the connection to the X display broke";
+    gone_ = "the connection to the X display broke";
   }
-  if (alive_ && refreshChanged) FollowRefresh();
+  if (newSize_.isValid() && newSize_ != size_) {
+    size_ = newSize_;
+    SayWhenBounded();
+  }
+  newSize_ = QSize();
+  if (alive_ && refreshChanged_) FollowRefresh();
+  refreshChanged_ = false;
+  reason = gone_;
   return alive_;
 }
 

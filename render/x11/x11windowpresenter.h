@@ -1,22 +1,25 @@
 #pragma once
 // A presenter for a window that another program owns: a screen-saver daemon (xscreensaver,
-// MATE, Xfce) names an X window and we draw our frames into it over our own X connection, without
-// a window of our own. The daemon watches the user and ends us; we only follow the window's size
-// and notice when it goes away.
+// MATE, Xfce) names an X window and we draw our frames into it over the process's X connection,
+// without a window of our own. The daemon watches the user and ends us; we only follow the window's
+// size and notice when it goes away.
+#include <xcb/xcb.h>
+
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "render/gl/rendererswitch.h"
 #include "render/present/presenter.h"
 #include "render/x11/x11blitter.h"
 
 namespace tess {
 
 class IFramePacer;
-class TGlWindow;
 
 // The window id in XSCREENSAVER_WINDOW ("0x..." or decimal), or nothing when the variable is
 // unset or empty. A value that names no window at all (not a number, 0, beyond 32 bits) gives
@@ -51,12 +54,12 @@ class TX11WindowPresenter : public IPresenter {
   QSize PrimaryMonitorSize() const { return primaryMonitor_; }
   double DesktopDpi() const { return dpi_; }
 
-  // The connection's file descriptor, readable when events wait.
-  int FileDescriptor() const;
+  // `wake` is called from the event loop when events of the window came in: ProcessEvents then.
+  void WhenEventsCome(std::function<void()> wake);
   // The daemon's window.
   uint32_t Window() const;
-  // Handles waiting events: size changes, the window's destruction, errors. False once the
-  // window is gone or the connection broke; `reason` then says which.
+  // Takes in the events that wait: size changes, the window's destruction, errors. False once
+  // the window is gone or the connection broke; `reason` then says which.
   bool ProcessEvents(std::string& reason);
   bool Alive() const { return alive_; }
 
@@ -66,6 +69,7 @@ class TX11WindowPresenter : public IPresenter {
   void SayWhenBounded();
   // A pacer for the refresh of the monitor the window is on, made anew when that changed.
   void FollowRefresh();
+  void Take(const xcb_generic_event_t& event);
 
   std::unique_ptr<TX11Blitter> blitter_;
   QSize size_;
@@ -73,12 +77,16 @@ class TX11WindowPresenter : public IPresenter {
   QSize primaryMonitor_;
   double dpi_ = 0;
   bool alive_ = true;
+  std::string gone_;  // why the window is no longer drawn into
+  bool refreshChanged_ = false;
+  QSize newSize_;  // from the last size change not yet taken
+  int listener_ = 0;
+  std::function<void()> wake_;
   bool saidBounded_ = false;
   std::unique_ptr<IFramePacer> pacer_;
   double pacedHz_ = 0;      // the monitor's rate the pacer was made for
   int refreshEvents_ = -1;  // RandR's first event number; -1 without RandR
-  std::unique_ptr<TGlWindow> gl_;
-  std::string software_ = "not asked for";  // why the frames are composed on the processor
+  TRendererSwitch renderer_;
 };
 
 }  // namespace tess

@@ -41,6 +41,9 @@ note "  green pixels: $first_ink in the first window, $second_ink in the second,
 [ "$first_ink" -gt 500 ] || fail "the first window is blank"
 [ "$second_ink" -gt 500 ] || fail "the second window is blank"
 assert_eq "$outside" 0 "green outside the windows"
+# One connection to the X server each (Qt has none in a daemon's window): drawing, the window's
+# events, its visibility and, on the device, EGL share it.
+assert_eq "$(x_connections "$first")$(x_connections "$second")" 11 "connections to the X server"
 written=$(stat -c %Y "$SETTINGS")
 
 note "SIGTERM ends each promptly (within its 3-second grace), by SIGTERM as the daemons expect"

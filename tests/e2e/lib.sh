@@ -41,6 +41,8 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xconnections.sh"
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
 

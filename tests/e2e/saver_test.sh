@@ -53,6 +53,8 @@ grey=$(count "$E2E_WORK/grey.png" 76,76,76)
 credit=$(ink "$E2E_WORK/grey.png" r 424 748 600 20)
 [ "$credit" -gt 100 ] || fail "no red credit line at the bottom right ($credit)"
 assert_eq "$(ink "$E2E_WORK/grey.png" g)$(ink "$E2E_WORK/grey.png" b)" 00 "green or blue ink"
+# Qt's connection to the X server, and one of our own for drawing, visibility and EGL.
+assert_eq "$(x_connections "$SAVER")" 2 "connections to the X server"
 
 note "a key press closes it with status 0, and the cursor shows again"
 assert_eq "$("$TESTWINDOW" --cursor)" hidden "cursor while the saver runs"

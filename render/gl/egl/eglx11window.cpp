@@ -4,67 +4,40 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <cstring>
 #include <vector>
 
 #include "render/gl/egl/eglheadless.h"
+#include "render/x11/x11connection.h"
 
 namespace tess {
 
 namespace {
 
-Display*& OwnConnection() {
-  static Display* connection = nullptr;
-  return connection;
-}
-
-XErrorHandler& PreviousErrorHandler() {
-  static XErrorHandler handler = nullptr;
-  return handler;
-}
-
-// Xlib's default handler ends the process on any error. A window that goes away while a frame is
-// swapped into it (a daemon's, or ours as the saver closes) gives one on our connection: the
-// swap then fails and the frames go back to the processor. Errors on other connections go to
-// whoever handled them before.
-int IgnoreErrorsOnOwnConnection(Display* display, XErrorEvent* event) {
-  if (display == OwnConnection()) return 0;
-  XErrorHandler previous = PreviousErrorHandler();
-  return previous != nullptr ? previous(display, event) : 0;
-}
-
-// One connection for every window's context, kept for the life of the process: EGL keeps its
-// display per connection, and the windows come and go with the monitors.
-EGLDisplay X11EglDisplay(std::string& error) {
-  static EGLDisplay display = [&error]() -> EGLDisplay {
-    Display* x = XOpenDisplay(nullptr);
-    if (x == nullptr) {
-      error = "no X display for EGL";
-      return EGL_NO_DISPLAY;
-    }
-    OwnConnection() = x;
-    PreviousErrorHandler() = XSetErrorHandler(IgnoreErrorsOnOwnConnection);
-    EGLDisplay d = EGL_NO_DISPLAY;
-    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (client != nullptr && std::strstr(client, "EGL_EXT_platform_x11") != nullptr &&
-        getPlatformDisplay != nullptr) {
-      d = getPlatformDisplay(EGL_PLATFORM_X11_EXT, x, nullptr);
-    } else {
-      d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
-    }
-    EGLint major = 0, minor = 0;
-    if (d == EGL_NO_DISPLAY || eglInitialize(d, &major, &minor) != EGL_TRUE) {
-      error = "EGL does not run on this X display";
-      return EGL_NO_DISPLAY;
-    }
-    return d;
-  }();
-  if (display == EGL_NO_DISPLAY && error.empty()) error = "EGL does not run on this X display";
-  return display;
+// EGL keeps one display per X connection; it is let go with the connection.
+EGLDisplay X11EglDisplay(TX11Connection& connection, std::string& error) {
+  Display* x = connection.Xlib();
+  EGLDisplay d = EGL_NO_DISPLAY;
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (client != nullptr && std::strstr(client, "EGL_EXT_platform_x11") != nullptr &&
+      getPlatformDisplay != nullptr) {
+    d = getPlatformDisplay(EGL_PLATFORM_X11_EXT, x, nullptr);
+  } else {
+    d = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
+  }
+  EGLint major = 0, minor = 0;
+  if (d == EGL_NO_DISPLAY || eglInitialize(d, &major, &minor) != EGL_TRUE) {
+    error = "EGL does not run on this X display";
+    return EGL_NO_DISPLAY;
+  }
+  static constexpr char kEglDisplay = 0;  // the key of EGL's release on the connection
+  connection.BeforeClose(&kEglDisplay, [d, c = &connection] {
+    if (!c->Broken()) eglTerminate(d);  // a server gone answers nothing, and Mesa would wait
+  });
+  return d;
 }
 
 // The configuration made for the window's visual: any other would not match the window.
@@ -94,12 +67,9 @@ EGLConfig ConfigForVisual(EGLDisplay display, EGLint visual) {
 }
 
 // The window's visual, asked over the connection EGL uses.
-EGLint VisualOf(uint32_t window) {
+EGLint VisualOf(Display* x, uint32_t window) {
   XWindowAttributes attributes{};
-  if (OwnConnection() == nullptr ||
-      XGetWindowAttributes(OwnConnection(), window, &attributes) == 0 ||
-      attributes.visual == nullptr)
-    return 0;
+  if (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.visual == nullptr) return 0;
   return static_cast<EGLint>(XVisualIDFromVisual(attributes.visual));
 }
 
@@ -123,9 +93,15 @@ class TServerGrab {
 }  // namespace
 
 std::unique_ptr<TEglX11Window> TEglX11Window::Open(uint32_t window, std::string& error) {
-  EGLDisplay display = X11EglDisplay(error);
+  auto connection = TX11Connection::Shared();
+  if (!connection) {
+    error = "no X display for EGL";
+    return nullptr;
+  }
+  Display* x = connection->Xlib();
+  EGLDisplay display = X11EglDisplay(*connection, error);
   if (display == EGL_NO_DISPLAY) return nullptr;
-  const EGLint visual = VisualOf(window);
+  const EGLint visual = VisualOf(x, window);
   if (visual == 0) {
     error = "the window is gone";
     return nullptr;
@@ -137,8 +113,10 @@ std::unique_ptr<TEglX11Window> TEglX11Window::Open(uint32_t window, std::string&
     return nullptr;
   }
   std::unique_ptr<TEglX11Window> result(new TEglX11Window());
+  result->connection_ = connection;
   result->display_ = display;
-  result->watch_ = std::make_unique<TDriverCallWatch>(&TEglX11Window::ConnectionBroken);
+  result->watch_ =
+      std::make_unique<TDriverCallWatch>([x = connection.get()] { return x->Broken(); });
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
                                EGL_NONE};
   result->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
@@ -148,8 +126,8 @@ std::unique_ptr<TEglX11Window> TEglX11Window::Open(uint32_t window, std::string&
     return nullptr;
   }
   {
-    const TServerGrab grab(OwnConnection());
-    if (VisualOf(window) == 0) {
+    const TServerGrab grab(x);
+    if (VisualOf(x, window) == 0) {
       error = "the window is gone";
       return nullptr;
     }
@@ -182,13 +160,8 @@ TEglX11Window::~TEglX11Window() {
   if (context_ != nullptr) eglDestroyContext(display_, context_);
 }
 
-bool TEglX11Window::ConnectionBroken() {
-  Display* x = OwnConnection();
-  if (x == nullptr) return false;
-  // Only looked at, never read: the connection's reader is whoever calls into EGL.
-  pollfd connection{ConnectionNumber(x), POLLRDHUP, 0};
-  return ::poll(&connection, 1, 0) > 0 &&
-         (connection.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0;
+bool TEglX11Window::ConnectionBroken() const {
+  return connection_->Broken();
 }
 
 bool TEglX11Window::MakeCurrent() {

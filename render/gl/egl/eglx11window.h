@@ -1,7 +1,8 @@
 #pragma once
 // A GL context that draws into an X window, any X window (the saver's own, or one a screen-saver
-// daemon made): EGL on a display connection of our own, with a configuration made for the
-// window's own visual (another visual would be refused by the server), OpenGL ES 3.0.
+// daemon made): EGL with a configuration made for the
+// window's own visual (another visual would be refused by the server), OpenGL ES 3.0, over the
+// process's X connection.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "render/gl/glsurface.h"
 
 namespace tess {
+
+class TX11Connection;
 
 class TEglX11Window : public IGlSurface {
  public:
@@ -26,12 +29,13 @@ class TEglX11Window : public IGlSurface {
   const std::string& Renderer() const override { return renderer_; }
   bool Software() const override { return software_; }
 
-  // Whether the connection EGL draws over broke (the X server went away); safe on any thread.
-  static bool ConnectionBroken();
+  // Whether the connection EGL draws over broke (the X server went away).
+  bool ConnectionBroken() const;
 
  private:
   TEglX11Window() = default;
 
+  std::shared_ptr<TX11Connection> connection_;  // outlives every EGL object made over it
   void* display_ = nullptr;
   void* context_ = nullptr;
   void* surface_ = nullptr;
