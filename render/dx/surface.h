@@ -176,13 +176,13 @@ class TDirectDrawSurface {
   // A number that is new whenever the surface's pixels may have changed: new pixel memory or
   // anything drawn into it. A recorded blit from it matches a later one only at the same version.
   uint64_t Version() const { return version_; }
-  // This surface as the source of a blit being recorded.
-  TBlitSource AsBlitSource() const { return {this, version_, colorKey_}; }
-
-  // The destination pixels a keyed blit of srcRect onto destRect can change: within those
-  // showing the bounding box of the source's ink.
-  static TRect InkFootprint(const TRect& destRect, const TRect& srcRect,
-                            const TDirectDrawSurface& source);
+  // This surface as the source of a blit being recorded: keyed (`transparent`), its ink is
+  // what is not of its colour key, else all of it.
+  TBlitSource AsBlitSource(bool transparent) const {
+    return {this, version_, colorKey_, transparent ? InkBox() : Bounds()};
+  }
+  // The bounding box of the pixels not of the colour key.
+  TRect InkBox() const;
 
   TDirectDrawSurfaceCanvas& Canvas();
 

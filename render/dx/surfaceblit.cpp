@@ -38,15 +38,21 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
   if (visible.Empty()) return;
   if (recorder_ && executor_ != nullptr) {
     // The device draws every frame whole: the area the ink can reach is all it needs.
-    recorder_->RecordBlit(visible, destRect, srcRect, source->AsBlitSource(), transparent, false);
+    recorder_->RecordBlit(visible, destRect, srcRect, source->AsBlitSource(transparent),
+                          transparent, false);
   } else if (recorder_) {
     // Only the pixels the source's ink lands on can change: a tighter area to redraw.
     const TRect footprint = Footprint(destRect, srcRect, *source, transparent).Intersected(visible);
     if (!footprint.Empty())
-      recorder_->RecordBlit(footprint, destRect, srcRect, source->AsBlitSource(), transparent);
+      recorder_->RecordBlit(footprint, destRect, srcRect, source->AsBlitSource(transparent),
+                            transparent);
   } else {
     ExecuteBlit(destRect, srcRect, *source, transparent, source->colorKey_, visible);
   }
+}
+
+TRect TDirectDrawSurface::InkBox() const {
+  return RunsFor(kOpaque | colorKey_).ink;
 }
 
 void TDirectDrawSurface::PrepareKeyRuns(uint32_t key) const {
@@ -86,19 +92,6 @@ const TDirectDrawSurface::KeyRuns& TDirectDrawSurface::RunsFor(uint32_t key) con
   return keyRuns_;
 }
 
-namespace {
-
-// The first offset of a `destSize`-long span whose sample lies at source offset `c` or beyond
-// (the inverse of SampleOf): ceil((2c * destSize - srcSize) / (2 srcSize)), within 0..destSize.
-int32_t FirstShowing(int64_t c, int64_t srcSize, int64_t destSize) {
-  const int64_t n = 2 * c * destSize - srcSize, d = 2 * srcSize;
-  int64_t q = n / d;
-  if (n % d != 0 && n > 0) ++q;
-  return static_cast<int32_t>(std::clamp<int64_t>(q, 0, destSize));
-}
-
-}  // namespace
-
 TRect TDirectDrawSurface::Footprint(const TRect& destRect, const TRect& srcRect,
                                     const TDirectDrawSurface& source, bool transparent) const {
   if (!transparent) return destRect;
@@ -111,19 +104,7 @@ TRect TDirectDrawSurface::Footprint(const TRect& destRect, const TRect& srcRect,
     return {destRect.Left + ink.Left, destRect.Top + ink.Top, destRect.Left + ink.Right,
             destRect.Top + ink.Bottom};
   }
-  return InkFootprint(destRect, srcRect, source);
-}
-
-TRect TDirectDrawSurface::InkFootprint(const TRect& destRect, const TRect& srcRect,
-                                       const TDirectDrawSurface& source) {
-  const TRect ink = source.RunsFor(kOpaque | source.colorKey_).ink.Intersected(srcRect);
-  if (ink.Empty()) return {};
-  const int64_t sw = srcRect.Width(), sh = srcRect.Height();
-  const int64_t dw = destRect.Width(), dh = destRect.Height();
-  return {destRect.Left + FirstShowing(ink.Left - srcRect.Left, sw, dw),
-          destRect.Top + FirstShowing(ink.Top - srcRect.Top, sh, dh),
-          destRect.Left + FirstShowing(ink.Right - srcRect.Left, sw, dw),
-          destRect.Top + FirstShowing(ink.Bottom - srcRect.Top, sh, dh)};
+  return InkFootprint(destRect, srcRect, source.InkBox());
 }
 
 void TDirectDrawSurface::ExecuteBlit(const TRect& destRect, const TRect& srcRect,

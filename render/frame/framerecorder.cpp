@@ -52,6 +52,7 @@ void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TR
   op.src = src;
   op.source = source.surface;
   op.sourceVersion = source.version;
+  op.sourceInk = source.ink;
   op.value = source.key;
   op.transparent = transparent;
   if (!matched) {

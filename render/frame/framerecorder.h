@@ -38,6 +38,7 @@ struct TDrawOp {
   TRect src;
   const TDirectDrawSurface* source = nullptr;
   uint64_t sourceVersion = 0;
+  TRect sourceInk;  // Blit: the box of the source's pixels it shows (all of an opaque blit's)
   // Text: index into the frame's text store.
   int32_t text = -1;
   // A digest of all of the above, so that most comparisons end at one number.
@@ -49,7 +50,15 @@ struct TBlitSource {
   const TDirectDrawSurface* surface = nullptr;
   uint64_t version = 0;
   uint32_t key = 0;
+  TRect ink;  // the box of the pixels a blit from it shows
 };
+
+// The pixels of the surface that a drawing can change: a keyed blit's see-through margins
+// change none.
+inline TRect InkBox(const TDrawOp& op) {
+  if (op.kind != TDrawOp::Kind::kBlit) return op.bounds;
+  return InkFootprint(op.dest, op.src, op.sourceInk).Intersected(op.bounds);
+}
 
 // Whether two fills or blits write the same pixels over the same pixels (texts compare their
 // words apart).

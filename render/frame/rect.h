@@ -35,4 +35,27 @@ constexpr TRect RectOfSize(int32_t width, int32_t height) {
   return {0, 0, width, height};
 }
 
+// The first offset of a `destSize`-long span whose sample lies at source offset `c` or beyond,
+// by the nearest-pixel rule of stretched blits: ceil((2c * destSize - srcSize) / (2 srcSize)),
+// within 0..destSize.
+constexpr int32_t FirstShowing(int64_t c, int64_t srcSize, int64_t destSize) {
+  const int64_t n = 2 * c * destSize - srcSize, d = 2 * srcSize;
+  int64_t q = n / d;
+  if (n % d != 0 && n > 0) ++q;
+  return static_cast<int32_t>(std::clamp<int64_t>(q, 0, destSize));
+}
+
+// The destination pixels that a stretched blit of `src` onto `dest` samples from `srcInk` (a box
+// in the source): the only ones a keyed blit can change when that box holds the source's ink.
+constexpr TRect InkFootprint(const TRect& dest, const TRect& src, const TRect& srcInk) {
+  const TRect ink = srcInk.Intersected(src);
+  if (ink.Empty()) return {};
+  const int64_t sw = src.Width(), sh = src.Height();
+  const int64_t dw = dest.Width(), dh = dest.Height();
+  return {dest.Left + FirstShowing(ink.Left - src.Left, sw, dw),
+          dest.Top + FirstShowing(ink.Top - src.Top, sh, dh),
+          dest.Left + FirstShowing(ink.Right - src.Left, sw, dw),
+          dest.Top + FirstShowing(ink.Bottom - src.Top, sh, dh)};
+}
+
 }  // namespace tess

@@ -191,9 +191,7 @@ void TGlText::ReadBackAndDraw(const TTextOp& text, const TRect& bounds) {
 // Whether a drawing can change a pixel of `area`: a symbol's see-through corners over the credit
 // line leave it as it was.
 bool TGlText::Reaches(const TDrawOp& op, const TRect& area) {
-  if (!op.bounds.Intersects(area)) return false;
-  if (op.kind != TDrawOp::Kind::kBlit || !op.transparent) return true;
-  return TDirectDrawSurface::InkFootprint(op.dest, op.src, *op.source).Intersects(area);
+  return op.bounds.Intersects(area) && InkBox(op).Intersects(area);
 }
 
 // The text's pixels are a function of the text and of the drawings that reach its area, in
