@@ -157,7 +157,7 @@ void TMain::FollowScreenGeometry() {
   recoverTries_ = 0;
   if (QScreen* primary = QGuiApplication::primaryScreen()) CoverScreen(*this, primary);
   for (const auto& window : others_)
-    CoverScreen(*window, window->Screen());
+    window->FollowScreen();
 }
 
 void TMain::FollowVisibility() {

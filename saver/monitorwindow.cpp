@@ -4,8 +4,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "render/display/platform.h"
 #include "render/display/screensize.h"
 #include "render/qt/dxdrawwidget.h"
+#include "render/x11/x11desktopwindow.h"
 #include "saver/overlaylayer.h"
 
 namespace tess {
@@ -36,18 +38,37 @@ void CoverScreen(QWidget& window, QScreen* screen) {
   window.setWindowState(window.windowState() | Qt::WindowFullScreen);
 }
 
+// A background window never takes the focus, the keyboard or the pointer: clicks go through its
+// empty input region to whatever is beneath (the root window, a desktop-icon program).
+void SetUpBackgroundWindow(QWidget& window, TDXDrawWidget& drawingWindow, bool unmanaged) {
+  SetUpSaverWindow(window, drawingWindow);
+  window.setWindowTitle(QStringLiteral("Tessarine Wallpaper"));
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+  if (unmanaged) flags |= Qt::X11BypassWindowManagerHint;
+  window.setWindowFlags(flags);
+  window.setAttribute(Qt::WA_ShowWithoutActivating);
+  window.setMouseTracking(false);
+  drawingWindow.setMouseTracking(false);
+}
+
 bool Covers(const QWidget& window, const QScreen* screen) {
   return UseOverlayLayer() ? OverlayLayerOutput(window) == screen : window.screen() == screen;
 }
 
-TMonitorWindow::TMonitorWindow(QScreen* screen, uint32_t seed)
+TMonitorWindow::TMonitorWindow(QScreen* screen, uint32_t seed, TMonitorRole role, bool leads)
     : screen_(screen),
+      role_(role),
       rng_(seed),
       engine_(rng_),
       dxdrawWindow_(new TDXDrawWidget(engine_.DXD1, this, ScreenScale(screen))) {
-  SetUpSaverWindow(*this, *dxdrawWindow_);
-  // The primary window waits for the refresh; this one's frame follows at once.
-  engine_.DXD1.SetOptions(engine_.DXD1.Options() & ~doWaitVBlank);
+  if (role_ == TMonitorRole::kSaver) {
+    SetUpSaverWindow(*this, *dxdrawWindow_);
+  } else {
+    SetUpBackgroundWindow(*this, *dxdrawWindow_, role_ == TMonitorRole::kUnmanagedBackground);
+  }
+  // The leading window waits for the refresh; this one's frame follows at once.
+  if (!leads) engine_.DXD1.SetOptions(engine_.DXD1.Options() & ~doWaitVBlank);
   engine_.SetScreenSize([this] { return LogicalScreenSize(screen_); });
   engine_.SetStatsLabel(screen->name().toStdString());
   engine_.DXD1.Loaded();
@@ -61,15 +82,39 @@ TMonitorWindow::~TMonitorWindow() {
 }
 
 void TMonitorWindow::Start(std::function<void()> visibilityChanged) {
-  CoverScreen(*this, screen_);
+  if (role_ == TMonitorRole::kSaver) {
+    CoverScreen(*this, screen_);
+  } else {
+    PlaceBeneath();
+  }
   engine_.PrepareFrames();
   show();
-  raise();
+  if (role_ == TMonitorRole::kSaver) {
+    raise();
+  } else {
+    lower();  // an unmanaged window stays where it is put: beneath the windows there are
+  }
   gate_ = std::make_unique<TFrameGate>(this, XWindowOf(*this), screen_->name().toStdString());
   gate_->OnChange = [this, changed = std::move(visibilityChanged)] {
     engine_.SetShown(gate_->Shown());
     if (changed) changed();
   };
+}
+
+void TMonitorWindow::PlaceBeneath() {
+  setScreen(screen_);
+  setGeometry(screen_->geometry());
+  // Typed before it is mapped: the window manager reads the type once, when it manages it.
+  if (role_ == TMonitorRole::kDesktopBackground && OnX11())
+    MarkAsDesktopWindow(static_cast<uint32_t>(winId()));
+}
+
+void TMonitorWindow::FollowScreen() {
+  if (role_ == TMonitorRole::kSaver) {
+    CoverScreen(*this, screen_);
+  } else {
+    setGeometry(screen_->geometry());
+  }
 }
 
 void TMonitorWindow::DrawFrame(int steps) {

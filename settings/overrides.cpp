@@ -28,6 +28,15 @@ bool IsOption(std::string_view arg) {
   return arg.starts_with("--") || IsRootOption(arg) || IsWindowIdOption(arg);
 }
 
+std::optional<TWallpaperKind> WallpaperKindOf(std::string_view option) {
+  const std::string_view kind =
+      option.size() > 12 ? option.substr(12) : std::string_view("auto");  // "--wallpaper="
+  if (kind == "auto") return TWallpaperKind::kAuto;
+  if (kind == "desktop") return TWallpaperKind::kDesktop;
+  if (kind == "override") return TWallpaperKind::kOverride;
+  return std::nullopt;
+}
+
 // The record as a settings file that holds exactly its values.
 IniDocument DocumentOf(const TSettings& settings) {
   IniDocument file;
@@ -85,6 +94,9 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
         fail(number == nullptr ? std::string(arg) + " needs a window number"
                                : std::string(arg) + " '" + number + "' names no window");
       }
+    } else if (arg == "--wallpaper" || arg.starts_with("--wallpaper=")) {
+      line.wallpaper = WallpaperKindOf(arg);
+      if (!line.wallpaper) fail(std::string(arg) + ": the kind is auto, desktop or override");
     } else if (arg.starts_with("-") && !IsRootOption(arg)) {
       fail("unknown option " + std::string(arg));
     }
@@ -140,14 +152,20 @@ std::string HelpText() {
   std::string text =
       "usage: tessarine [/s | /c | /p | -root] [-window-id N] [--set Section.Key=VALUE ...]\n"
       "                 [--help]\n"
+      "       tessarine --wallpaper[=auto|desktop|override] [--set Section.Key=VALUE ...]\n"
       "  /s, -s, -root or nothing\n"
       "                      run the saver (in the window XSCREENSAVER_WINDOW names, if set)\n"
       "  -window-id N        run the saver in the X window N (decimal or 0x hexadecimal)\n"
       "  /c                  open the settings dialog\n"
       "  any other switch    read and rewrite the settings file, then end\n"
+      "  --wallpaper         the scene as the background of every monitor, beneath every\n"
+      "                      window, until SIGTERM; =desktop types its windows as the\n"
+      "                      desktop's, =override keeps them at the bottom unmanaged, auto\n"
+      "                      (the default) takes the first where the window manager knows it\n"
       "  --set Section.Key=VALUE\n"
-      "                      run the saver with this value instead of the settings file's\n"
-      "                      (the file keeps its own); names compare without case\n"
+      "                      run the saver (or the wallpaper) with this value instead of the\n"
+      "                      settings file's (the file keeps its own); names compare without\n"
+      "                      case\n"
       "  --help              show this text\n"
       "\n"
       "Settings (file " +

@@ -14,6 +14,11 @@ namespace tess {
 
 struct TSettings;
 
+// How the wallpaper's X windows stay beneath the others: as the desktop's own windows (typed so
+// for the window manager), as windows no window manager sees, kept at the bottom of the stack,
+// or whichever the window manager supports (auto).
+enum class TWallpaperKind { kAuto, kDesktop, kOverride };
+
 struct TCommandLine {
   std::vector<std::string> assignments;  // "Section.Key=VALUE", in the order given
   bool help = false;
@@ -22,12 +27,15 @@ struct TCommandLine {
   bool hasRunSwitch = false;
   // The window a hack host names with `-window-id N`: drawn into as XSCREENSAVER_WINDOW's is.
   std::optional<uint32_t> window;
+  // `--wallpaper[=KIND]`: the scene as the desktop's background instead of the saver.
+  std::optional<TWallpaperKind> wallpaper;
   // What is wrong with the options (an unknown one, one without its value); empty when nothing.
   std::string problem;
 };
 
 // The options after the run switch, or from the first argument when that is an option:
-// `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable), `--help` and `-window-id N`. Other
+// `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable), `--help`, `-window-id N` and
+// `--wallpaper[=auto|desktop|override]`. Other
 // arguments that are no options (a window number after "/p") are ignored, as they always were,
 // and so is "-root", which daemons and lockers pass to every hack they start; any other option
 // is a problem. "-root" and "-window-id" in the first place are options too, not a run switch

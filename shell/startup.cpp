@@ -25,9 +25,11 @@
 #include "render/dx/errorreport.h"
 #include "render/frame/faults.h"
 #include "render/gl/egl/devicechoice.h"
+#include "render/x11/x11desktopwindow.h"
 #include "render/x11/x11windowpresenter.h"
 #include "saver/daemonsaver.h"
 #include "saver/mainwindow.h"
+#include "saver/wallpaper.h"
 #include "settings/overrides.h"
 #include "settings/pref.h"
 #include "settings/settings.h"
@@ -119,9 +121,11 @@ bool WaylandOverlayLayerOffered() {
 // desktop then takes the same, tested path, with shared memory and a known cursor position. Only
 // without any X display does another Wayland desktop get the native Wayland platform. A platform
 // the user chose stays.
-void ChoosePlatform(bool inDaemonWindow) {
+void ChoosePlatform(bool inDaemonWindow, bool wallpaper) {
   if (inDaemonWindow) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  } else if (wallpaper) {
+    qputenv("QT_QPA_PLATFORM", "xcb");  // its windows are X11's, typed for the window manager
   } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", WaylandOverlayLayerOffered() ? "wayland;xcb" : "xcb");
   } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("WAYLAND_DISPLAY")) {
@@ -271,6 +275,8 @@ void ApplyCommandLineSettings(const TCommandLine& options) {
   std::fflush(stderr);
 }
 
+constexpr const char* kWallpaperGuardSuffix = "-wallpaper";
+
 std::string GuardSuffixFor(uint32_t window) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "-0x%x", window);
@@ -309,6 +315,21 @@ int RunSaver(QApplication& app) {
   return 0;
 }
 
+// How long a wallpaper started with the session waits for the window manager to come up.
+constexpr std::chrono::seconds kWindowManagerPatience{2};
+
+int RunWallpaper(QApplication& app, TWallpaperKind kind) {
+  if (!DisplayDeepEnough()) return 1;
+  const bool desktop =
+      kind == TWallpaperKind::kDesktop ||
+      (kind == TWallpaperKind::kAuto && WindowManagerKnowsDesktopWindows(kWindowManagerPatience));
+  TWallpaper wallpaper(desktop ? TMonitorRole::kDesktopBackground
+                               : TMonitorRole::kUnmanagedBackground);
+  wallpaper.Start();
+  app.exec();
+  return 0;
+}
+
 int RunSettingsDialog(QApplication& app) {
   TPref pref;
   QObject::connect(&pref, &QDialog::finished, &app, &QCoreApplication::quit);
@@ -341,7 +362,8 @@ int RunProgram(int argc, char** argv) {
   // a guard of its own, used once.
   // A hack host names it with -window-id, which comes before the environment's.
   uint32_t daemonWindow = 0;
-  if (RunModeOf(runSwitch) == RunMode::kSaver) {
+  const bool wallpaper = options.wallpaper.has_value();
+  if (!wallpaper && RunModeOf(runSwitch) == RunMode::kSaver) {
     std::string problem;
     daemonWindow =
         options.window ? *options.window : DaemonWindowFromEnvironment(problem).value_or(0);
@@ -351,7 +373,10 @@ int RunProgram(int argc, char** argv) {
     }
   }
 
-  TInstanceGuard guard(daemonWindow != 0 ? GuardSuffixFor(daemonWindow) : std::string(),
+  // The wallpaper has a guard of its own: the saver and the dialog run beside it.
+  TInstanceGuard guard(wallpaper           ? std::string(kWallpaperGuardSuffix)
+                       : daemonWindow != 0 ? GuardSuffixFor(daemonWindow)
+                                           : std::string(),
                        daemonWindow != 0);
   if (guard.AlreadyExists()) return 0;
 
@@ -359,7 +384,11 @@ int RunProgram(int argc, char** argv) {
   // Whether the graphics device is worth a context is asked of a child while we start.
   if (RunModeOf(runSwitch) == RunMode::kSaver) StartGlProbe("/proc/self/exe");
 
-  ChoosePlatform(daemonWindow != 0);
+  if (wallpaper && !IsSet("DISPLAY")) {
+    std::fprintf(stderr, "tessarine: the wallpaper needs an X display, and DISPLAY is not set\n");
+    return 1;
+  }
+  ChoosePlatform(daemonWindow != 0, wallpaper);
   KeepOffTheSessionBus();
   std::unique_ptr<QApplication> app;
   {
@@ -383,6 +412,8 @@ int RunProgram(int argc, char** argv) {
       return failure.noDisplay ? 1 : 0;
     }
     UsePrimaryMonitorOf(*window);
+  } else if (wallpaper) {
+    UsePrimaryScreenSize();  // all day in the background: errors go to standard error only
   } else {
     UsePrimaryScreenSize();
     UseMessageBoxReports();
@@ -393,6 +424,7 @@ int RunProgram(int argc, char** argv) {
     ReadSettings();
     if (RunModeOf(runSwitch) == RunMode::kSaver) ApplyCommandLineSettings(options);
     if (window) return RunInDaemonWindow(std::move(window));
+    if (wallpaper) return RunWallpaper(*app, *options.wallpaper);
     switch (RunModeOf(runSwitch)) {
       case RunMode::kSaver:
         return RunSaver(*app);
@@ -402,7 +434,7 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
   } catch (const std::exception& error) {
-    return ReportApplicationError(error.what(), daemonWindow == 0);
+    return ReportApplicationError(error.what(), daemonWindow == 0 && !wallpaper);
   }
   return 0;
 }

@@ -8,18 +8,11 @@
 #include <string_view>
 
 #include "render/x11/x11connection.h"
+#include "render/x11/xcbreply.h"
 
 namespace tess {
 
 namespace {
-
-// xcb replies are malloc'ed.
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-Reply<T> Own(T* reply) {
-  return Reply<T>(reply, &std::free);
-}
 
 QRect RectOf(int x, int y, int w, int h) {
   return QRect(x, y, w, h);

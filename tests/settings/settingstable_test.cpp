@@ -139,6 +139,11 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
   const char* host[] = {"tessarine", "-window-id", "4194311"};
   EXPECT_EQ(ParseCommandLine(3, host).window, 4194311u);
   EXPECT_FALSE(ParseCommandLine(3, host).hasRunSwitch);
+  const char* wallpaper[] = {"tessarine", "--wallpaper", "--set", "General.VarNum=3"};
+  EXPECT_EQ(ParseCommandLine(4, wallpaper).wallpaper, TWallpaperKind::kAuto);
+  EXPECT_FALSE(ParseCommandLine(4, wallpaper).hasRunSwitch);
+  const char* forced[] = {"tessarine", "--wallpaper=override"};
+  EXPECT_EQ(ParseCommandLine(2, forced).wallpaper, TWallpaperKind::kOverride);
   // Options the help does not allow are said, never passed over.
   const struct {
     std::vector<const char*> args;
@@ -150,7 +155,9 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
       {{"tessarine", "--bogus"}, "unknown option --bogus"},
       {{"tessarine", "-window-id", "abc"}, "-window-id 'abc' names no window"},
       {{"tessarine", "-window-id", "0"}, "-window-id '0' names no window"},
-      {{"tessarine", "-root", "-window-id"}, "-window-id needs a window number"}};
+      {{"tessarine", "-root", "-window-id"}, "-window-id needs a window number"},
+      {{"tessarine", "--wallpaper=below"},
+       "--wallpaper=below: the kind is auto, desktop or override"}};
   for (const auto& c : bad) {
     EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data()).problem, c.problem);
   }

@@ -1,0 +1,41 @@
+#pragma once
+// The scene as the desktop's background: on every monitor a window beneath all others, with a
+// scene of its own (the primary monitor's draws exactly what it would draw alone), all drawn in
+// the pace of the primary monitor's. It takes no focus, no keyboard and no pointer: it ends only
+// on a termination signal. Monitors that come get a window, those that go lose theirs; the frames
+// stop while none of the windows can be seen.
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "saver/monitorwindow.h"
+
+namespace tess {
+
+class TWallpaper : public QObject {
+ public:
+  // `role`: a background role, typed as the desktop's or unmanaged.
+  explicit TWallpaper(TMonitorRole role);
+  ~TWallpaper() override;
+  TWallpaper(const TWallpaper&) = delete;
+  TWallpaper& operator=(const TWallpaper&) = delete;
+
+  void Start();
+
+  // The windows, the leading one (on the primary screen) first.
+  const std::vector<std::unique_ptr<TMonitorWindow>>& Windows() const { return windows_; }
+
+ private:
+  // One window on every screen, the primary's leading.
+  void FollowScreens();
+  void FollowVisibility();
+  void DrawFollowers(int steps);
+  // Takes a window away: hidden at once, deleted once the event under way is handled.
+  void Retire(std::unique_ptr<TMonitorWindow> window);
+
+  TMonitorRole role_;
+  std::vector<std::unique_ptr<TMonitorWindow>> windows_;
+  std::vector<std::unique_ptr<TMonitorWindow>> retired_;
+};
+
+}  // namespace tess

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The wallpaper under a real window manager (openbox) on two monitors: a desktop-typed window
+# beneath everything on each, drawing; other windows above it; no input ends it or gives it the
+# focus; covered it pauses, uncovered it draws again; the saver runs beside it; one wallpaper at
+# a time; SIGTERM ends it. Without a window manager, or with one that knows no desktop windows,
+# its windows are unmanaged and kept at the bottom.
+source "$E2E_LIB"
+: "${TESTWINDOW:?the path of tessarine-testwindow}"
+command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+start_xvfb 2048 768
+xrandr --setmonitor LEFT 1024/270x768/203+0+0 screen >/dev/null
+xrandr --setmonitor RIGHT 1024/270x768/203+1024+0 none >/dev/null
+printf '[General]\nVarNum=3\n' >"$SETTINGS"
+export TESSARINE_STATS=1
+
+# start_wallpaper [OPTION]: starts it (--wallpaper by default) and waits for both monitors'
+# first frames; sets WALLPAPER.
+start_wallpaper() {
+  : >"$E2E_WORK/wallpaper.err"
+  start_bg "$TESSARINE" "${1:---wallpaper}" 2>>"$E2E_WORK/wallpaper.err"
+  WALLPAPER=$BG_PID
+  for _ in $(seq 200); do
+    [ "$(grep -c "first frame shown" "$E2E_WORK/wallpaper.err")" -ge 2 ] && return 0
+    sleep 0.1
+  done
+  fail "no first frames on both monitors: $(cat "$E2E_WORK/wallpaper.err")"
+}
+wallpaper_windows() { xdotool search --name '^Tessarine Wallpaper$' 2>/dev/null; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+said() { grep -c "$1" "$E2E_WORK/wallpaper.err" || true; }
+# wait_for_lines TEXT COUNT: until the wallpaper has said TEXT that many times in all.
+wait_for_lines() {
+  for _ in $(seq 100); do
+    [ "$(said "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "not $2 lines '$1': $(cat "$E2E_WORK/wallpaper.err")"
+}
+
+openbox >"$E2E_WORK/openbox.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP && break
+  sleep 0.1
+done
+
+note "a desktop window on each monitor, beneath the others, on every workspace, without focus"
+start_wallpaper
+windows=$(wallpaper_windows)
+assert_eq "$(echo "$windows" | wc -l)" 2 "wallpaper windows"
+geometries=""
+for w in $windows; do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  geometries+="$X,$Y,$WIDTH,$HEIGHT "
+  props=$(xprop -id "$w" _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS)
+  for expected in _NET_WM_WINDOW_TYPE_DESKTOP _NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_TASKBAR \
+    _NET_WM_STATE_SKIP_PAGER "_NET_WM_DESKTOP(CARDINAL) = 4294967295" \
+    "accepts input or input focus: False"; do
+    grep -qF "$expected" <<<"$props" || fail "window $w lacks $expected: $props"
+  done
+done
+assert_eq "$(tr ' ' '\n' <<<"$geometries" | sort | xargs)" "0,0,1024,768 1024,0,1024,768" \
+  "wallpaper geometries"
+
+note "the scene on both monitors, a window opened later above it"
+"$TESTWINDOW" 400 300 300 200 >"$E2E_WORK/above" &
+E2E_PIDS+=($!)
+sleep 1.5
+above=$(cat "$E2E_WORK/above")
+# Where the window manager put it (xdotool's position leaves out the frame's title bar).
+read -r X Y WIDTH HEIGHT < <(xwininfo -id "$above" | awk '/Absolute upper-left X/ { x = $4 }
+  /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+screenshot "$E2E_WORK/wallpaper.png"
+left=$(ink "$E2E_WORK/wallpaper.png" g 0 0 1024 768)
+right=$(ink "$E2E_WORK/wallpaper.png" g 1024 0 1024 768)
+inside=$(ink "$E2E_WORK/wallpaper.png" g "$X" "$Y" "$WIDTH" "$HEIGHT")
+note "  green pixels: $left left, $right right, $inside inside the window above"
+[ "$left" -gt 1000 ] || fail "the left monitor shows no scene"
+[ "$right" -gt 1000 ] || fail "the right monitor shows no scene"
+assert_eq "$inside" 0 "green inside the window above the wallpaper"
+
+note "keys, clicks and movement leave it running, and give it no focus"
+xdotool mousemove 1500 600 click 1 click 3 key space key Escape mousemove 200 700
+sleep 0.5
+still_running "$WALLPAPER" || fail "input ended the wallpaper"
+focus=$(xdotool getwindowfocus 2>/dev/null || true)
+grep -qx "$focus" <<<"$windows" && fail "the wallpaper has the focus"
+
+note "a window over everything pauses it; gone, the frames come back"
+paused=$(said "paused (covered)")
+resumed=$(said resumed)
+"$TESTWINDOW" 2048 768 0 0 --over >"$E2E_WORK/cover" &
+cover=$!
+E2E_PIDS+=("$cover")
+wait_for_lines "paused (covered)" $((paused + 2))
+sleep 0.5
+t0=$(cpu_ticks "$WALLPAPER")
+sleep 3
+t1=$(cpu_ticks "$WALLPAPER")
+note "  CPU while covered: $((t1 - t0)) ticks in 3 s"
+[ $((t1 - t0)) -le 10 ] || fail "covered, it still used $((t1 - t0)) ticks in 3 s"
+kill "$cover"
+wait_for_lines "resumed" $((resumed + 2))
+
+note "the saver beside it covers it and ends on a key; the wallpaper goes on"
+paused=$(said "paused (covered)")
+resumed=$(said resumed)
+TESSARINE_STATS=0 start_bg "$TESSARINE" /s
+saver=$BG_PID
+wait_window Tessarine 20 >/dev/null || fail "no saver window beside the wallpaper"
+wait_for_lines "paused (covered)" $((paused + 2))
+sleep 0.5
+xdotool key space
+wait_exit "$saver" 5
+assert_eq "$EXIT_STATUS" 0 "the saver's exit status"
+wait_for_lines "resumed" $((resumed + 2))
+still_running "$WALLPAPER" || fail "the wallpaper ended with the saver"
+
+note "monitors that come and go get and lose their window"
+xrandr --delmonitor RIGHT
+sleep 1
+assert_eq "$(wallpaper_windows | wc -l)" 1 "wallpaper windows with one monitor"
+frames=$(said "RIGHT: first frame shown")
+xrandr --setmonitor RIGHT 1024/270x768/203+1024+0 none
+wait_for_lines "RIGHT: first frame shown" $((frames + 1))
+assert_eq "$(wallpaper_windows | wc -l)" 2 "wallpaper windows with the monitor back"
+
+note "a second wallpaper ends at once with status 0"
+timeout 10 "$TESSARINE" --wallpaper 2>"$E2E_WORK/second.err"
+assert_eq "$?" 0 "the second wallpaper's status"
+assert_eq "$(wallpaper_windows | wc -l)" 2 "wallpaper windows with a second one started"
+
+note "SIGTERM ends it as it ends the saver"
+kill -TERM "$WALLPAPER"
+wait_exit "$WALLPAPER" 5
+assert_eq "$EXIT_STATUS" $((128 + 15)) "exit status after SIGTERM"
+grep -v -e "^tessarine: renderer " -e "first frame shown" -e "paused (" -e "resumed" -e "self-check" \
+  -e " fps, " "$E2E_WORK/wallpaper.err" && fail "unexpected output"
+
+# kind_is MANAGED: both wallpaper windows are managed ("no": unmanaged, and beneath a window
+# mapped after them) or typed as desktop windows for a window manager ("yes").
+kind_is() {
+  local w
+  for w in $(wallpaper_windows); do
+    if [ "$1" = no ]; then
+      xwininfo -id "$w" | grep -q "Override Redirect State: yes" || fail "window $w is managed"
+    else
+      xwininfo -id "$w" | grep -q "Override Redirect State: no" || fail "window $w is unmanaged"
+      xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DESKTOP ||
+        fail "window $w is not typed as the desktop's"
+    fi
+  done
+  [ "$1" = no ] || return 0
+  "$TESTWINDOW" 300 200 100 100 >"$E2E_WORK/later" &
+  local later=$!
+  sleep 1
+  # The root's children from the top of the stack down.
+  assert_eq "$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | head -1 | xargs)" \
+    "$(cat "$E2E_WORK/later")" "the window at the top of the stack"
+  kill "$later"
+}
+
+note "other window managers, by what they support; none at all; either kind forced"
+pkill -x openbox || true
+sleep 0.5
+"$TESTWINDOW" 1 1 0 0 >"$E2E_WORK/check" &
+E2E_PIDS+=($!)
+sleep 0.5
+check=$(cat "$E2E_WORK/check")
+# A stand-in for a window manager's check window: what it supports is what the root says.
+xprop -root -f _NET_SUPPORTING_WM_CHECK 32x -set _NET_SUPPORTING_WM_CHECK "$check"
+xprop -id "$check" -f _NET_SUPPORTING_WM_CHECK 32x -set _NET_SUPPORTING_WM_CHECK "$check"
+while read -r supported option managed; do
+  if [ "$supported" = none ]; then
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK
+  else
+    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED "$supported"
+  fi
+  note "  supported: $supported; $option: managed $managed"
+  start_wallpaper "$option"
+  kind_is "$managed"
+  kill -TERM "$WALLPAPER"
+  wait_exit "$WALLPAPER" 5
+done <<'ROWS'
+_NET_WM_STATE_BELOW --wallpaper no
+_NET_WM_WINDOW_TYPE_DESKTOP --wallpaper yes
+_NET_WM_WINDOW_TYPE_DESKTOP --wallpaper=override no
+none --wallpaper no
+none --wallpaper=desktop yes
+ROWS
