@@ -97,11 +97,28 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--wallpaper" || arg.starts_with("--wallpaper=")) {
       line.wallpaper = WallpaperKindOf(arg);
       if (!line.wallpaper) fail(std::string(arg) + ": the kind is auto, desktop or override");
+    } else if (arg == "--autostart=on" || arg == "--autostart=off") {
+      line.autostart = arg.ends_with("on");
+    } else if (arg.starts_with("--autostart")) {
+      fail(std::string(arg) + ": it is --autostart=on or --autostart=off");
     } else if (arg.starts_with("-") && !IsRootOption(arg)) {
       fail("unknown option " + std::string(arg));
     }
   }
+  if (line.autostart && !line.wallpaper) fail("--autostart goes with --wallpaper");
   return line;
+}
+
+std::string WallpaperOption(TWallpaperKind kind) {
+  switch (kind) {
+    case TWallpaperKind::kDesktop:
+      return "--wallpaper=desktop";
+    case TWallpaperKind::kOverride:
+      return "--wallpaper=override";
+    case TWallpaperKind::kAuto:
+      break;
+  }
+  return "--wallpaper";
 }
 
 std::vector<std::string> ApplyOverrides(const std::vector<std::string>& assignments,
@@ -152,7 +169,8 @@ std::string HelpText() {
   std::string text =
       "usage: tessarine [/s | /c | /p | -root] [-window-id N] [--set Section.Key=VALUE ...]\n"
       "                 [--help]\n"
-      "       tessarine --wallpaper[=auto|desktop|override] [--set Section.Key=VALUE ...]\n"
+      "       tessarine --wallpaper[=auto|desktop|override] [--autostart=on|off]\n"
+      "                 [--set Section.Key=VALUE ...]\n"
       "  /s, -s, -root or nothing\n"
       "                      run the saver (in the window XSCREENSAVER_WINDOW names, if set)\n"
       "  -window-id N        run the saver in the X window N (decimal or 0x hexadecimal)\n"
@@ -162,6 +180,8 @@ std::string HelpText() {
       "                      window, until SIGTERM; =desktop types its windows as the\n"
       "                      desktop's, =override keeps them at the bottom unmanaged, auto\n"
       "                      (the default) takes the first where the window manager knows it\n"
+      "  --autostart=on|off  with --wallpaper: start it so (with these --set options) at every\n"
+      "                      login, or no longer; needs no display\n"
       "  --set Section.Key=VALUE\n"
       "                      run the saver (or the wallpaper) with this value instead of the\n"
       "                      settings file's (the file keeps its own); names compare without\n"

@@ -29,13 +29,15 @@ struct TCommandLine {
   std::optional<uint32_t> window;
   // `--wallpaper[=KIND]`: the scene as the desktop's background instead of the saver.
   std::optional<TWallpaperKind> wallpaper;
+  // `--autostart=on|off` (with --wallpaper): whether the wallpaper starts at login.
+  std::optional<bool> autostart;
   // What is wrong with the options (an unknown one, one without its value); empty when nothing.
   std::string problem;
 };
 
 // The options after the run switch, or from the first argument when that is an option:
 // `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable), `--help`, `-window-id N` and
-// `--wallpaper[=auto|desktop|override]`. Other
+// `--wallpaper[=auto|desktop|override]` with `--autostart=on|off`. Other
 // arguments that are no options (a window number after "/p") are ignored, as they always were,
 // and so is "-root", which daemons and lockers pass to every hack they start; any other option
 // is a problem. "-root" and "-window-id" in the first place are options too, not a run switch
@@ -47,6 +49,9 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv);
 // line in the result, naming the option and why.
 std::vector<std::string> ApplyOverrides(const std::vector<std::string>& assignments,
                                         TSettings& settings, ScreenSize screen);
+
+// The option that asks for the wallpaper of `kind`, as the command line gives it.
+std::string WallpaperOption(TWallpaperKind kind);
 
 // The text of --help: the run switches, the options and every key with its default and range.
 std::string HelpText();

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/random.h"
 #include "core/screen.h"
@@ -33,6 +35,7 @@
 #include "settings/overrides.h"
 #include "settings/pref.h"
 #include "settings/settings.h"
+#include "shell/autostart.h"
 #include "shell/displayprobe.h"
 #include "shell/instanceguard.h"
 #include "shell/runswitch.h"
@@ -277,6 +280,13 @@ void ApplyCommandLineSettings(const TCommandLine& options) {
 
 constexpr const char* kWallpaperGuardSuffix = "-wallpaper";
 
+// This program's file, for an entry that starts it again: where /proc says, else as started.
+std::string ProgramPath(const char* argv0) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(argv0) : self.string();
+}
+
 std::string GuardSuffixFor(uint32_t window) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "-0x%x", window);
@@ -356,6 +366,14 @@ int RunProgram(int argc, char** argv) {
   if (!options.problem.empty()) {
     std::fprintf(stderr, "tessarine: %s (see --help)\n", options.problem.c_str());
     return 2;
+  }
+  if (options.autostart) {
+    std::vector<std::string> arguments{WallpaperOption(*options.wallpaper)};
+    for (const std::string& assignment : options.assignments) {
+      arguments.emplace_back("--set");
+      arguments.push_back(assignment);
+    }
+    return SetAutostart(*options.autostart, ProgramPath(argv[0]), arguments, stdout, stderr);
   }
   const char runSwitch = RunSwitchOf(options.hasRunSwitch ? argv[1] : nullptr);
   // A screen-saver daemon names its window for each saver it starts, one per monitor: each gets

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The wallpaper under a real window manager (openbox) on two monitors: a desktop-typed window
+# The entry that starts the wallpaper at login. The wallpaper under a real window manager
+# (openbox) on two monitors: a desktop-typed window
 # beneath everything on each, drawing; other windows above it; no input ends it or gives it the
 # focus; covered it pauses, uncovered it draws again; the saver runs beside it; one wallpaper at
 # a time; SIGTERM ends it. Without a window manager, or with one that knows no desktop windows,
@@ -36,6 +37,16 @@ wait_for_lines() {
   done
   fail "not $2 lines '$1': $(cat "$E2E_WORK/wallpaper.err")"
 }
+
+note "--autostart=on writes the login entry (no display needed), =off takes it away"
+entry=$XDG_CONFIG_HOME/autostart/tessarine-wallpaper.desktop
+env -u DISPLAY "$TESSARINE" --wallpaper --autostart=on --set General.VarNum=3 >"$E2E_WORK/on.out"
+grep -q "starts at login" "$E2E_WORK/on.out" || fail "autostart said: $(cat "$E2E_WORK/on.out")"
+desktop-file-validate "$entry" || fail "the autostart entry is not valid"
+grep -q '^Exec=/.*tessarine --wallpaper --set General.VarNum=3$' "$entry" ||
+  fail "the entry runs: $(grep ^Exec "$entry")"
+env -u DISPLAY "$TESSARINE" --wallpaper --autostart=off >/dev/null
+[ ! -e "$entry" ] || fail "--autostart=off left the entry"
 
 openbox >"$E2E_WORK/openbox.log" 2>&1 &
 E2E_PIDS+=($!)

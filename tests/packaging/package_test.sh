@@ -17,6 +17,7 @@ echo "installed paths:"
 grep -v '/$' "$work/contents" | sed 's/^/  /'
 for path in /usr/bin/tessarine /usr/bin/tessarine-render /usr/libexec/xscreensaver/tessarine \
   /usr/share/applications/tessarine-settings.desktop \
+  /usr/share/applications/tessarine-wallpaper.desktop /usr/lib/systemd/user/tessarine-wallpaper.service \
   /usr/share/applications/screensavers/tessarine.desktop \
   /usr/share/xscreensaver/config/tessarine.xml /usr/share/man/man6/tessarine.6.gz \
   /usr/share/man/man1/tessarine-render.1.gz /usr/share/icons/hicolor/scalable/apps/tessarine.svg \
@@ -36,9 +37,31 @@ done
 dpkg-deb -x "$deb" "$work/root"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/root/usr/share/applications/tessarine-settings.desktop"
+  desktop-file-validate "$work/root/usr/share/applications/tessarine-wallpaper.desktop"
   desktop-file-validate "$work/root/usr/share/applications/screensavers/tessarine.desktop"
 fi
 xmllint --noout "$work/root/usr/share/xscreensaver/config/tessarine.xml"
+unit="$work/root/usr/lib/systemd/user/tessarine-wallpaper.service"
+for line in PartOf=graphical-session.target After=graphical-session.target Restart=on-failure \
+  "ExecStart=/usr/bin/tessarine --wallpaper"; do
+  grep -qx "$line" "$unit" || fail "the user unit lacks $line"
+done
+# systemd's own check, on a copy that starts the packaged program and finds the packaged manual.
+if command -v systemd-analyze >/dev/null; then
+  mkdir -p "$work/verify/run" && chmod 700 "$work/verify/run"
+  sed "s|/usr/bin/tessarine|$work/root/usr/bin/tessarine|" "$unit" \
+    >"$work/verify/tessarine-wallpaper.service"
+  verify=$(XDG_RUNTIME_DIR="$work/verify/run" MANPATH="$work/root/usr/share/man" \
+    systemd-analyze --user verify "$work/verify/tessarine-wallpaper.service" 2>&1 || true)
+  if grep -q "Failed to initialize manager" <<<"$verify"; then
+    echo "SKIP: systemd-analyze --user verify cannot run here: ${verify%%$'\n'*}"
+  else
+    [ -z "$verify" ] || fail "systemd-analyze: $verify"
+    echo "systemd-analyze --user verify: the wallpaper's unit is valid"
+  fi
+else
+  echo "SKIP: systemd-analyze is missing (install systemd)"
+fi
 man -l "$work/root/usr/share/man/man6/tessarine.6.gz" 2>/dev/null | grep -q "animated code symbols" ||
   fail "the man page does not render"
 man -l "$work/root/usr/share/man/man1/tessarine-render.1.gz" 2>/dev/null | grep -q "give the same pixels" ||

@@ -1,0 +1,106 @@
+#include "shell/autostart.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "settings/filestore.h"
+
+namespace tess {
+
+std::filesystem::path AutostartEntryPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::filesystem::path(home != nullptr ? home : "") / ".config";
+  }
+  return base / "autostart" / "tessarine-wallpaper.desktop";
+}
+
+std::string ExecArgument(const std::string& argument) {
+  // The characters that the desktop entry specification reserves in Exec arguments.
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string doubledPercent;
+  for (char c : argument) {
+    doubledPercent += c;
+    if (c == '%') doubledPercent += '%';
+  }
+  if (!doubledPercent.empty() && doubledPercent.find_first_of(kReserved) == std::string::npos)
+    return doubledPercent;
+  std::string quoted = "\"";
+  for (char c : doubledPercent) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+namespace {
+
+// A key file's string value: backslashes, line breaks and tabs escaped.
+std::string KeyFileString(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string AutostartEntry(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string exec = ExecArgument(program);
+  for (const std::string& argument : arguments)
+    exec += " " + ExecArgument(argument);
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Tessarine Wallpaper\n"
+         "Name[ru]=Обои Tessarine\n"
+         "Comment=Animated code symbols as the desktop's background\n"
+         "Comment[ru]=Анимированные символы кода на фоне рабочего стола\n"
+         "Exec=" +
+         KeyFileString(exec) +
+         "\n"
+         "TryExec=" +
+         KeyFileString(program) +
+         "\n"
+         "Icon=tessarine\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+int SetAutostart(bool on, const std::string& program, const std::vector<std::string>& arguments,
+                 std::FILE* out, std::FILE* err) {
+  const std::filesystem::path path = AutostartEntryPath();
+  try {
+    if (on) {
+      WriteFileAtomically(path, AutostartEntry(program, arguments));
+      std::fprintf(out, "tessarine: the wallpaper starts at login: %s written\n", path.c_str());
+    } else if (std::filesystem::remove(path)) {
+      std::fprintf(out, "tessarine: the wallpaper no longer starts at login: %s removed\n",
+                   path.c_str());
+    } else {
+      std::fprintf(out, "tessarine: the wallpaper did not start at login: no %s\n", path.c_str());
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(err, "tessarine: cannot %s %s: %s\n", on ? "write" : "remove", path.c_str(),
+                 error.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tess

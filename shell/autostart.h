@@ -1,0 +1,26 @@
+#pragma once
+// The entry that starts the wallpaper at login: an XDG autostart file, which every desktop that
+// follows the autostart specification runs once its session has started.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+// $XDG_CONFIG_HOME/autostart/tessarine-wallpaper.desktop ($HOME/.config when it is unset).
+std::filesystem::path AutostartEntryPath();
+
+// One argument of a desktop entry's Exec line, quoted where it must be (and its percent signs
+// doubled), before the key file's own escapes.
+std::string ExecArgument(const std::string& argument);
+
+// The entry that runs `program` with `arguments`.
+std::string AutostartEntry(const std::string& program, const std::vector<std::string>& arguments);
+
+// Writes the entry (`on`) or removes it, and says which on `out`; a folder that cannot be
+// written is said on `err`. Returns the exit status: 0, or 1 on a failure.
+int SetAutostart(bool on, const std::string& program, const std::vector<std::string>& arguments,
+                 std::FILE* out, std::FILE* err);
+
+}  // namespace tess
