@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# What the wallpaper costs all day: the share of a core (program and X server together) of the
+# wallpaper at default settings on a 1920 x 1080 Xvfb screen, drawing and paused (covered by a
+# window over everything), beside the saver at the same settings, per renderer. gl runs on
+# Mesa's no-op driver where --noop is given (see cpu.sh). Medians of --runs runs.
+#
+#   bench/wallpaper.sh [--seconds N] [--runs N] [--renderer LIST] [--noop] [--build DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=10
+runs=3
+renderers=software
+noop=0
+build=build
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --renderer) renderers=$2; shift 2 ;;
+    --noop) noop=1; shift ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds N] [--runs N] [--renderer LIST] [--noop] [--build DIR]" >&2; exit 2 ;;
+  esac
+done
+tessarine="$build/shell/tessarine"
+testwindow="$build/tests/tessarine-testwindow"
+[ -x "$tessarine" ] && [ -x "$testwindow" ] || { echo "build first (with the tests)" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+tick_ms=$(awk -v hz="$(getconf CLK_TCK)" 'BEGIN { print 1000 / hz }')
+cpu_ms() { awk -v t="$tick_ms" '{ print ($14 + $15) * t }' "/proc/$1/stat"; }
+
+Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+# share PID: % of a core that PID and the X server use over the next $seconds seconds.
+share() {
+  local p0 x0 p1 x1
+  p0=$(cpu_ms "$1"); x0=$(cpu_ms "$xvfb")
+  sleep "$seconds"
+  p1=$(cpu_ms "$1"); x1=$(cpu_ms "$xvfb")
+  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v s="$seconds" 'BEGIN { printf "%.2f", (p + x) / s / 10 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+results="$work/results"
+for renderer in $renderers; do
+  env_list=(TESSARINE_RENDERER="$renderer")
+  [ "$renderer" = gl ] && [ "$noop" = 1 ] && env_list+=(GALLIUM_NOOP=1 TESSARINE_SELF_CHECK=0)
+  for run in $(seq "$runs"); do
+    env "${env_list[@]}" "$tessarine" /s 2>/dev/null &
+    saver=$!; pids+=("$saver")
+    sleep 4
+    echo "$renderer saver $(share "$saver")" >>"$results"
+    kill "$saver"; wait "$saver" 2>/dev/null || true
+
+    env "${env_list[@]}" "$tessarine" --wallpaper 2>/dev/null &
+    wallpaper=$!; pids+=("$wallpaper")
+    sleep 4
+    echo "$renderer drawing $(share "$wallpaper")" >>"$results"
+    "$testwindow" 1920 1080 0 0 --over >/dev/null &
+    cover=$!; pids+=("$cover")
+    sleep 2
+    echo "$renderer paused $(share "$wallpaper")" >>"$results"
+    kill "$cover" "$wallpaper"; wait "$wallpaper" 2>/dev/null || true
+    echo "run $run, $renderer: $(grep "^$renderer " "$results" | tail -3 | awk '{ printf "%s %s %%  ", $2, $3 }')"
+  done
+done
+echo
+echo "Medians of $runs runs, % of a core (program + X server), default settings, 1920 x 1080:"
+for renderer in $renderers; do
+  line="$renderer:"
+  for what in saver drawing paused; do
+    line+=" $what $(grep "^$renderer $what " "$results" | awk '{ print $3 }' | median) %,"
+  done
+  echo "${line%,}"
+done
