@@ -109,8 +109,11 @@ void TX11Connection::HandOut(xcb_generic_event_t* (*next)(xcb_connection_t*)) {
       if (handler) handler(*event);
     std::free(event);
   }
-  if (xcb_connection_has_error(xcb_) != 0 && notifier_) {
-    notifier_->setEnabled(false);  // a closed connection stays readable: said once
+  if (xcb_connection_has_error(xcb_) != 0 && !brokenTold_) {
+    // Told once: a closed connection stays readable, and the listeners woken would dispatch
+    // again and be woken again.
+    brokenTold_ = true;
+    if (notifier_) notifier_->setEnabled(false);
     any = true;
   }
   if (any) WakeListeners();

@@ -65,6 +65,7 @@ class TX11Connection {
   std::map<int, TListener> listeners_;
   int nextKey_ = 1;
   bool wakePending_ = false;
+  bool brokenTold_ = false;
   std::unique_ptr<QSocketNotifier> notifier_;  // with the first listener that wants waking
   std::map<const void*, std::function<void()>> releases_;
   std::map<uint32_t, uint32_t> selected_;  // event masks asked for, by window
