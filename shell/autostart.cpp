@@ -21,7 +21,7 @@ std::filesystem::path AutostartEntryPath() {
 }
 
 std::string ExecArgument(const std::string& argument) {
-  // The characters that the desktop entry specification reserves in Exec arguments.
+  // The characters that desktop entries reserve in Exec arguments.
   constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
   std::string doubledPercent;
   for (char c : argument) {

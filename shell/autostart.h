@@ -1,6 +1,6 @@
 #pragma once
 // The entry that starts the wallpaper at login: an XDG autostart file, which every desktop that
-// follows the autostart specification runs once its session has started.
+// follows the XDG autostart rules runs once its session has started.
 #include <cstdio>
 #include <filesystem>
 #include <string>
