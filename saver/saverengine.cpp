@@ -196,6 +196,7 @@ void TSaverEngine::DXT1Timer(TDXTimer&, int32_t) {
   IFramePacer* pacer = presenter != nullptr ? presenter->Pacer() : nullptr;
   const bool paced =
       pacer != nullptr && (DXD1.EffectiveOptions() & doWaitVBlank) != 0 && DXD1.Initialized();
+  if (paced) pacer->CapFrames(frameCap_);
   const int steps = paced ? pacer->PlanFrame() : 1;
   if (shown_) {
     if (!DrawFrame(steps)) return;

@@ -68,6 +68,9 @@ class TSaverEngine : public IGlyphSink {
   // draws; shown again, it goes on from where it stopped.
   void SetShown(bool shown) { shown_ = shown; }
   bool Shown() const { return shown_; }
+  // At most that many frames a second (0: as many as the display and the steps bring), the steps
+  // staying 60 a second; from the next frame on.
+  void CapFrames(double framesPerSecond) { frameCap_ = framesPerSecond; }
   // The frame timer stops: nothing of this engine or those drawn after it can be seen.
   void PauseFrames();
   // The frame timer starts again, the steps counted from the coming refresh, none for the pause.
@@ -94,6 +97,7 @@ class TSaverEngine : public IGlyphSink {
   RandomGenerator* rng_;
   TFrameStats stats_;
   bool shown_ = true;
+  double frameCap_ = 0;
   QString credit_;
   int32_t creditWidth_ = -1;
   bool drawing_ = true;  // false while steps run whose draws nobody will see

@@ -4,12 +4,19 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/random.h"
+#include "settings/settings.h"
 
 namespace tess {
 
-TWallpaper::TWallpaper(TMonitorRole role) : role_(role) {}
+TWallpaper::TWallpaper(TMonitorRole role) : role_(role) {
+  const char* stats = std::getenv("TESSARINE_STATS");
+  stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
+}
 
 TWallpaper::~TWallpaper() {
   for (auto& window : windows_)
@@ -17,6 +24,11 @@ TWallpaper::~TWallpaper() {
 }
 
 void TWallpaper::Start() {
+  power_.OnChange = [this] {
+    if (stats_) Say(power_.OnBattery() ? "on battery" : "on mains");
+    FollowPower();
+  };
+  FollowPower();
   FollowScreens();
   connect(qApp, &QGuiApplication::screenAdded, this, [this] { FollowScreens(); });
   connect(qApp, &QGuiApplication::screenRemoved, this, [this] {
@@ -65,6 +77,18 @@ void TWallpaper::FollowScreens() {
       engine.DXT1.SetEnabled(true);
     }
   }
+  FollowPower();
+}
+
+void TWallpaper::FollowPower() {
+  const TSettings::TWallpaperKeys& keys = Settings.Wallpaper;
+  const bool battery = power_.OnBattery();
+  const bool pause = battery && keys.OnBattery == 0;
+  const double cap = battery && keys.OnBattery == 1 ? keys.MaxFps / 2.0 : keys.MaxFps;
+  // Only the leading window waits for refreshes; the others draw in its pace.
+  if (!windows_.empty()) windows_.front()->Engine().CapFrames(cap);
+  if (stats_ && pause != pausedOnBattery_) Say(pause ? "paused (on battery)" : "resumed");
+  pausedOnBattery_ = pause;
   FollowVisibility();
 }
 
@@ -73,11 +97,16 @@ void TWallpaper::FollowVisibility() {
   const bool anyShown =
       std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->Shown(); });
   TSaverEngine& lead = windows_.front()->Engine();
-  if (anyShown) {
+  if (anyShown && !pausedOnBattery_) {
     lead.ResumeFrames();
   } else {
     lead.PauseFrames();
   }
+}
+
+void TWallpaper::Say(const char* what) {
+  std::fprintf(stderr, "tessarine: %s\n", what);
+  std::fflush(stderr);
 }
 
 void TWallpaper::DrawFollowers(int steps) {

@@ -3,12 +3,14 @@
 // scene of its own (the primary monitor's draws exactly what it would draw alone), all drawn in
 // the pace of the primary monitor's. It takes no focus, no keyboard and no pointer: it ends only
 // on a termination signal. Monitors that come get a window, those that go lose theirs; the frames
-// stop while none of the windows can be seen.
+// stop while none of the windows can be seen. It runs all day: on battery it shows fewer frames
+// or none (Wallpaper.OnBattery), and never more than Wallpaper.MaxFps a second.
 #include <QObject>
 #include <memory>
 #include <vector>
 
 #include "saver/monitorwindow.h"
+#include "saver/powersource.h"
 
 namespace tess {
 
@@ -30,12 +32,19 @@ class TWallpaper : public QObject {
   void FollowScreens();
   void FollowVisibility();
   void DrawFollowers(int steps);
+  // The frame rate and pause the power source and the settings call for.
+  void FollowPower();
+  // One line of the statistics (TESSARINE_STATS=1).
+  static void Say(const char* what);
   // Takes a window away: hidden at once, deleted once the event under way is handled.
   void Retire(std::unique_ptr<TMonitorWindow> window);
 
   TMonitorRole role_;
   std::vector<std::unique_ptr<TMonitorWindow>> windows_;
   std::vector<std::unique_ptr<TMonitorWindow>> retired_;
+  TPowerSource power_;
+  bool pausedOnBattery_ = false;
+  bool stats_ = false;
 };
 
 }  // namespace tess

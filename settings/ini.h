@@ -27,6 +27,8 @@ class IniDocument {
 
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
+  bool HasSection(std::string_view section) const { return FindSection(section).has_value(); }
+
   std::string Serialize() const;
 
   // The longest value read: a path as long as the system allows (PATH_MAX, its terminator

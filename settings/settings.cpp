@@ -119,8 +119,9 @@ void BoundToScreen(TSettings& settings, ScreenSize screen) {
   }
 }
 
-void StoreSettings(const TSettings& settings, IniDocument& file) {
+void StoreSettings(const TSettings& settings, IniDocument& file, TKeysWritten which) {
   for (const TSettingKey& key : SettingKeys()) {
+    if (!key.saversKey && which != TKeysWritten::kAll && !file.HasSection(key.section)) continue;
     const std::string value = key.ValueText(settings);
     // A line break in a value would end its line in the file and start another: a picture's
     // name could write settings of its own. Such a value is refused, unless the file already
@@ -163,15 +164,15 @@ std::string ReadSettingsFile() {
 
 }  // namespace
 
-void ReadSettings() {
+void ReadSettings(TKeysWritten which) {
   LoadSettings(IniDocument::Parse(ReadSettingsFile()), Settings, CurrentScreenSize());
-  WriteSettings();
+  WriteSettings(which);
 }
 
-void WriteSettings() {
+void WriteSettings(TKeysWritten which) {
   const fs::path path = SettingsFilePath();
   IniDocument file = IniDocument::Parse(ReadSettingsFile());
-  StoreSettings(Settings, file);
+  StoreSettings(Settings, file, which);
   try {
     WriteFileAtomically(path, file.Serialize());
   } catch (const std::system_error&) {

@@ -52,6 +52,12 @@ struct TSettings {
     bool RotDirection = true;
     friend bool operator==(const TThirdVar&, const TThirdVar&) = default;
   } ThirdVar;
+  // Only the wallpaper (--wallpaper) reads these: the saver's frames are the display's.
+  struct TWallpaperKeys {
+    int32_t OnBattery = 1;  // 0 pause, 1 half the frame rate, 2 as on mains
+    int32_t MaxFps = 60;    // the most frames a second on mains
+    friend bool operator==(const TWallpaperKeys&, const TWallpaperKeys&) = default;
+  } Wallpaper;
 
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };
@@ -100,21 +106,27 @@ void LoadSettings(const IniDocument& file, TSettings& settings, ScreenSize scree
 // while the record and the file keep the primary screen's bounds.
 void BoundToScreen(TSettings& settings, ScreenSize screen);
 
-// Puts all 25 fields into the document, in the record's order. Raises ESettingsWriteError for a
+// Which keys the writer puts into the file: the saver's, and the wallpaper's only where the file
+// has their section already; or all of them (the wallpaper's start). So the file of somebody who
+// never runs the wallpaper stays as it always was.
+enum class TKeysWritten { kSaversAndPresent, kAll };
+
+// Puts the fields into the document, in the record's order. Raises ESettingsWriteError for a
 // value that holds a line break (unless the file holds exactly that value already): it would
 // write lines of its own into the file.
-void StoreSettings(const TSettings& settings, IniDocument& file);
+void StoreSettings(const TSettings& settings, IniDocument& file,
+                   TKeysWritten which = TKeysWritten::kSaversAndPresent);
 
 // $XDG_CONFIG_HOME/Orvanex.ini, or ~/.config/Orvanex.ini when XDG_CONFIG_HOME is unset.
 std::filesystem::path SettingsFilePath();
 
 // The reader: fills the global record from the settings file over the defaults it holds, with
 // every clamp, then rewrites the whole file through the writer. Throws as the writer does.
-void ReadSettings();
+void ReadSettings(TKeysWritten which = TKeysWritten::kSaversAndPresent);
 
 // The writer: stores all fields of the global record in the settings file, keeping every other
 // line of it. Throws ESettingsReadError when the file is there but cannot be read, and
 // ESettingsWriteError when it cannot be written.
-void WriteSettings();
+void WriteSettings(TKeysWritten which = TKeysWritten::kSaversAndPresent);
 
 }  // namespace tess

@@ -31,6 +31,10 @@ constexpr TSettingKey Boolean(const char* section, const char* key, bool def, co
   return {section,     key,   K::kBoolean, def ? 1 : 0, false,   0,     0,      B::kNone,
           def ? 1 : 0, false, controls,    meaning,     nullptr, field, nullptr};
 }
+constexpr TSettingKey WallpapersKey(TSettingKey key) {
+  key.saversKey = false;
+  return key;
+}
 constexpr TSettingKey Text(const char* section, const char* key, const char* controls,
                            const char* meaning, std::string& (*field)(TSettings&)) {
   return {section, key,   K::kText, 0,       false,   0,       0,    B::kNone,
@@ -38,7 +42,7 @@ constexpr TSettingKey Text(const char* section, const char* key, const char* con
 }
 
 // clang-format off
-const std::array<TSettingKey, 25> kKeys = {{
+const std::array<TSettingKey, 27> kKeys = {{
   Integer("General", "SimColor", 2, 1, 3, 2, "RB1 RB2 RB3",
           "symbol colour: 1 red, 2 green, 3 blue",
           [](TSettings& s) -> int32_t& { return s.General.SimColor; }),
@@ -99,6 +103,13 @@ const std::array<TSettingKey, 25> kKeys = {{
           [](TSettings& s) -> int32_t& { return s.ThirdVar.Rotation; }),
   Boolean("ThirdVar", "RotDirection", true, "RB18 RB19", "1 forward, 0 reverse",
           [](TSettings& s) -> bool& { return s.ThirdVar.RotDirection; }),
+
+  WallpapersKey(Integer("Wallpaper", "OnBattery", 1, 0, 2, 1, "",
+                        "the wallpaper on battery: 0 paused, 1 half the frames, 2 as on mains",
+                        [](TSettings& s) -> int32_t& { return s.Wallpaper.OnBattery; })),
+  WallpapersKey(Integer("Wallpaper", "MaxFps", 60, 10, 60, 60, "",
+                        "the wallpaper's most frames a second on mains",
+                        [](TSettings& s) -> int32_t& { return s.Wallpaper.MaxFps; })),
 }};
 // clang-format on
 

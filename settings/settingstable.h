@@ -41,6 +41,8 @@ struct TSettingKey {
   int32_t& (*integer)(TSettings&);
   bool& (*boolean)(TSettings&);
   std::string& (*text)(TSettings&);
+  // The saver's keys are always in the file; the others (the wallpaper's) once they are used.
+  bool saversKey = true;
 
   std::string Name() const { return std::string(section) + "." + key; }
   // The field as an integer (booleans 0 or 1); text has none.
@@ -55,7 +57,7 @@ struct TSettingKey {
   std::string DefaultText() const;
 };
 
-// The 25 keys in the order of the record, which is the order the writer writes them.
+// The 27 keys in the order of the record, which is the order the writer writes them.
 std::span<const TSettingKey> SettingKeys();
 
 // The key named "Section.Key", names compared without case.

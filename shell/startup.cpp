@@ -439,7 +439,8 @@ int RunProgram(int argc, char** argv) {
 
   try {
     SetDefaults(Settings);
-    ReadSettings();
+    // The wallpaper's own keys come into the file when it first runs, for its user to find.
+    ReadSettings(wallpaper ? TKeysWritten::kAll : TKeysWritten::kSaversAndPresent);
     if (RunModeOf(runSwitch) == RunMode::kSaver) ApplyCommandLineSettings(options);
     if (window) return RunInDaemonWindow(std::move(window));
     if (wallpaper) return RunWallpaper(*app, *options.wallpaper);

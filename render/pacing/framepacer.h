@@ -24,6 +24,8 @@ class IFramePacer {
   virtual void WaitForVerticalBlank() = 0;
   // After a pause: the steps start again from the coming refresh, none for the time away.
   virtual void Restart() = 0;
+  // At most that many frames a second from the next plan on (see TStepSchedule::CapFrames).
+  virtual void CapFrames(double framesPerSecond) = 0;
   virtual std::string Description() const = 0;
   virtual double RefreshHz() const = 0;
   // The steps per second the schedule keeps (60, or within half a percent of it).
@@ -41,6 +43,7 @@ class TScheduledPacer : public IFramePacer {
   int PlanFrame() override;
   void WaitForVerticalBlank() override;
   void Restart() override;
+  void CapFrames(double framesPerSecond) override { schedule_.CapFrames(framesPerSecond); }
   double RefreshHz() const override { return refreshHz_; }
   double StepsPerSecond() const override { return schedule_.StepsPerSecond(); }
   int64_t LateFrames() const override { return late_; }

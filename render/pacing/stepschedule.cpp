@@ -36,9 +36,20 @@ TStepSchedule::TStepSchedule(double refreshHz)
     stepsNumerator_ = static_cast<int64_t>(kTargetStepsPerSecond) * kMicroHertz;
     refreshesDenominator_ = std::llround(refreshHz_ * kMicroHertz);
   }
-  const int64_t mostInOneRefresh =
-      (stepsNumerator_ + refreshesDenominator_ - 1) / refreshesDenominator_;
-  maxStepsPerFrame_ = static_cast<int>(mostInOneRefresh) + 1;
+  CapFrames(0);
+}
+
+void TStepSchedule::CapFrames(double framesPerSecond) {
+  refreshesPerFrame_ = 1;
+  if (std::isfinite(framesPerSecond) && framesPerSecond > 0 &&
+      framesPerSecond < kTargetStepsPerSecond) {
+    // 30 a second at 59.94 Hz is every second refresh, as the steps' snapping has it.
+    const double apart = refreshHz_ / framesPerSecond * (1 - kSnapTolerance);
+    refreshesPerFrame_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(apart)));
+  }
+  const int64_t mostInOneFrame =
+      (stepsNumerator_ * refreshesPerFrame_ + refreshesDenominator_ - 1) / refreshesDenominator_;
+  maxStepsPerFrame_ = static_cast<int>(mostInOneFrame) + 1;
 }
 
 double TStepSchedule::StepsPerSecond() const {
@@ -56,6 +67,7 @@ int64_t TStepSchedule::TicksDueBy(int64_t refresh) const {
 void TStepSchedule::Restart(int64_t current) {
   origin_ = current;
   taken_ = 0;
+  lastFrame_ = kNoFrame;
 }
 
 TStepSchedule::TFrame TStepSchedule::Next(int64_t current) {
@@ -64,7 +76,8 @@ TStepSchedule::TFrame TStepSchedule::Next(int64_t current) {
   const int64_t due =
       origin_ + 1 + (taken_ * refreshesDenominator_ + stepsNumerator_ - 1) / stepsNumerator_;
   TFrame frame;
-  frame.refresh = std::max(due, current + 1);
+  frame.refresh = std::max({due, current + 1, lastFrame_ + refreshesPerFrame_});
+  lastFrame_ = frame.refresh;
   int64_t steps = TicksDueBy(frame.refresh) - taken_;
   if (steps > maxStepsPerFrame_) {
     taken_ += steps - maxStepsPerFrame_;  // the rest of a stall is let go

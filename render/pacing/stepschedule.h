@@ -25,6 +25,10 @@ class TStepSchedule {
   // The clock starts again from refresh `current`: the next refresh takes one step, and the
   // time before it counts for nothing (a pause ends without a burst of steps).
   void Restart(int64_t current);
+  // At most `framesPerSecond` frames a second (60 or more, or 0: a frame at every refresh with a
+  // step due): frames then lie a whole number of refreshes apart, as many as keep under the
+  // cap, and each takes the steps that came due since the last, so the scene keeps its speed.
+  void CapFrames(double framesPerSecond);
 
   // The steps per second this schedule keeps at its refresh rate.
   double StepsPerSecond() const;
@@ -39,7 +43,11 @@ class TStepSchedule {
   // Steps per refresh as a ratio of whole numbers, so that k-th refreshes stay exact forever.
   int64_t stepsNumerator_;
   int64_t refreshesDenominator_;
-  int maxStepsPerFrame_;
+  int maxStepsPerFrame_ = 1;
+  int64_t refreshesPerFrame_ = 1;  // at least; more under a frame cap
+  // The refresh of the last frame planned; none yet holds the first back.
+  static constexpr int64_t kNoFrame = INT64_MIN / 2;
+  int64_t lastFrame_ = kNoFrame;
   int64_t origin_ = 0;  // the refresh the clock started at
   int64_t taken_ = 0;   // ticks run since then
   int64_t skipped_ = 0;

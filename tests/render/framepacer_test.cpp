@@ -69,8 +69,9 @@ TEST(TRefreshLimiter, ImplausibleRatesFallBackToSixtyHertz) {
 }
 
 // Ten seconds of refreshes at each rate, every frame on time: the refresh of each step.
-std::vector<int64_t> StepRefreshes(double hz) {
+std::vector<int64_t> StepRefreshes(double hz, double frameCap = 0) {
   TStepSchedule schedule(hz);
+  schedule.CapFrames(frameCap);
   schedule.Restart(0);
   std::vector<int64_t> steps;
   const auto refreshes = static_cast<int64_t>(10 * hz);
@@ -107,6 +108,22 @@ TEST(TStepSchedule, SixtyStepsASecondSpreadEvenlyOnEveryRefreshRate) {
       EXPECT_EQ(shortest, c.everyKth) << c.hz;
       EXPECT_EQ(longest, c.everyKth) << c.hz;
     }
+  }
+}
+
+// Under a frame cap the steps keep 60 a second, fewer frames taking more of them each.
+TEST(TStepSchedule, AFrameCapKeepsTheStepsInFewerFrames) {
+  const struct {
+    double hz, cap, framesPerSecond;
+  } cases[] = {{60, 30, 30},  {59.94, 30, 29.97}, {60, 10, 10},  {144, 30, 28.8}, {60, 45, 30},
+               {120, 30, 30}, {60, 60, 60},       {144, 60, 60}, {75, 20, 18.75}, {60, 0, 60}};
+  for (const auto& c : cases) {
+    const std::vector<int64_t> steps = StepRefreshes(c.hz, c.cap);
+    EXPECT_NEAR(static_cast<double>(steps.size()) / 10.0, 60.0, 0.6) << c.hz << "/" << c.cap;
+    std::vector<int64_t> frames = steps;
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    EXPECT_NEAR(static_cast<double>(frames.size()) / 10.0, c.framesPerSecond, 0.2)
+        << c.hz << " Hz capped at " << c.cap;
   }
 }
 

@@ -262,7 +262,8 @@ TEST_F(PrefTest, EveryControlRoundTripsItsFieldThroughOkAndTheFile) {
   const TSettings expected{{1, MakeColour(51, 51, 51), true, (dir_ / "bg.bmp").string(), 2, 3},
                            {40, 2, true, 2, 3, 10, 110},
                            {90, true, 1, 5, 6},
-                           {40, 25, 10, 1, 2, 1, true}};
+                           {40, 25, 10, 1, 2, 1, true},
+                           {}};
   EXPECT_EQ(Settings.General, expected.General);
   EXPECT_EQ(Settings.FirstVar, expected.FirstVar);
   EXPECT_EQ(Settings.SecondVar, expected.SecondVar);

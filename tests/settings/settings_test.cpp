@@ -57,6 +57,13 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileWithTheDefaultsInOrder) {
   EXPECT_EQ(ReadFile(File()), kDefaultFile);
   EXPECT_EQ(Settings, TSettings{});
   EXPECT_EQ(SettingsFilePath(), File());
+  // The wallpaper's keys come in when it first runs, and stay.
+  ReadSettings(TKeysWritten::kAll);
+  const std::string withWallpaper =
+      std::string(kDefaultFile) + "[Wallpaper]\nOnBattery=1\nMaxFps=60\n";
+  EXPECT_EQ(ReadFile(File()), withWallpaper);
+  ReadSettings();
+  EXPECT_EQ(ReadFile(File()), withWallpaper);
 }
 
 TEST_F(SettingsFileTest, OutOfRangeValuesTakeTheirFallbacks) {
@@ -96,6 +103,9 @@ TEST_F(SettingsFileTest, OutOfRangeValuesTakeTheirFallbacks) {
       {"ThirdVar", "SimCount", "19", "19"},
       {"ThirdVar", "SimCount", "4", "15"},
       {"General", "BGColor", "-5", "-5"},  // any value
+      {"Wallpaper", "MaxFps", "9", "60"},
+      {"Wallpaper", "MaxFps", "30", "30"},
+      {"Wallpaper", "OnBattery", "3", "1"},
   };
   for (const auto& c : cases) {
     const std::string out =

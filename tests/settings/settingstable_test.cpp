@@ -42,8 +42,8 @@ TEST(SettingsTable, TheReadmeListsEveryKeyAsTheTableHasIt) {
        at = readme.find("\n| `", at + 1)) {
     const size_t end = readme.find('\n', at + 1);
     const std::string row = readme.substr(at + 1, end - at - 1);
-    if (row.find("`.") == std::string::npos && row.find("Var.") == std::string::npos &&
-        row.find("General.") == std::string::npos)
+    if (row.find("Var.") == std::string::npos && row.find("General.") == std::string::npos &&
+        row.find("Wallpaper.") == std::string::npos)
       continue;  // a table of commands, not of keys
     rows.push_back(row);
   }
@@ -108,7 +108,7 @@ TEST(SettingsTable, KeysAreFoundWithoutCaseAndEachOnce) {
     EXPECT_TRUE(names.insert(key.Name()).second) << key.Name();
     EXPECT_EQ(FindSettingKey(key.Name()), &key);
   }
-  EXPECT_EQ(names.size(), 25u);
+  EXPECT_EQ(names.size(), 27u);
   EXPECT_EQ(FindSettingKey("thirdvar.ROTSPEED")->Name(), "ThirdVar.RotSpeed");
   EXPECT_EQ(FindSettingKey("ThirdVar"), nullptr);
   EXPECT_EQ(FindSettingKey("ThirdVar.Nothing"), nullptr);

@@ -14,6 +14,7 @@ class TTestPacer : public IFramePacer {
   int PlanFrame() override { return steps_; }
   void WaitForVerticalBlank() override { ++waits; }
   void Restart() override {}
+  void CapFrames(double framesPerSecond) override { cap = framesPerSecond; }
   std::string Description() const override { return "test pacer"; }
   double RefreshHz() const override { return 60; }
   double StepsPerSecond() const override { return 60; }
@@ -21,6 +22,7 @@ class TTestPacer : public IFramePacer {
   int64_t StepsSkipped() const override { return 0; }
 
   int waits = 0;
+  double cap = 0;
 
  private:
   int steps_;
