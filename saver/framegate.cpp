@@ -18,7 +18,7 @@ uint32_t XWindowOf(QWidget& window) {
   return static_cast<uint32_t>(window.winId());
 }
 
-TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::string label)
+TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::string label, bool background)
     : label_(std::move(label)) {
   const char* stats = std::getenv("TESSARINE_STATS");
   stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
@@ -27,7 +27,9 @@ TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::string label)
     qtWindow_ = window->windowHandle();
     if (qtWindow_ != nullptr) qtWindow_->installEventFilter(this);
   }
-  if (xWindow != 0) watch_ = TX11VisibilityWatch::Open(xWindow, [this] { Update(); });
+  if (xWindow != 0)
+    watch_ = TX11VisibilityWatch::Open(
+        xWindow, [this] { Update(); }, background);
   if (watch_) {
     // The monitors' power has no events: it is asked about once a second.
     monitorPoll_.setInterval(static_cast<int>(TVisibilityState::kMonitorPollMilliseconds));

@@ -24,7 +24,8 @@ class TFrameGate : public QObject {
  public:
   // `window`: the saver's own window, or null for a daemon's; `xWindow`: the X window to watch,
   // 0 where the display is not X. `label` names the monitor in what is said, empty for none.
-  TFrameGate(QWidget* window, uint32_t xWindow, std::string label = {});
+  // `background`: the window lies beneath all others (the wallpaper's).
+  TFrameGate(QWidget* window, uint32_t xWindow, std::string label = {}, bool background = false);
   ~TFrameGate() override;
 
   bool Shown() const { return visibility_ == TVisibility::kShown; }

@@ -94,7 +94,8 @@ void TMonitorWindow::Start(std::function<void()> visibilityChanged) {
   } else {
     lower();  // an unmanaged window stays where it is put: beneath the windows there are
   }
-  gate_ = std::make_unique<TFrameGate>(this, XWindowOf(*this), screen_->name().toStdString());
+  gate_ = std::make_unique<TFrameGate>(this, XWindowOf(*this), screen_->name().toStdString(),
+                                       role_ != TMonitorRole::kSaver);
   gate_->OnChange = [this, changed = std::move(visibilityChanged)] {
     engine_.SetShown(gate_->Shown());
     if (changed) changed();

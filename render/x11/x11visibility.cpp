@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/x11/x11connection.h"
+#include "render/x11/x11stacking.h"
 
 namespace tess {
 
@@ -27,14 +28,20 @@ TX11VisibilityWatch::~TX11VisibilityWatch() {
 }
 
 std::unique_ptr<TX11VisibilityWatch> TX11VisibilityWatch::Open(uint32_t window,
-                                                               std::function<void()> wake) {
+                                                               std::function<void()> wake,
+                                                               bool background) {
   auto connection = TX11Connection::Shared();
   if (!connection) return nullptr;
   xcb_connection_t* xcb = connection->Xcb();
   std::unique_ptr<TX11VisibilityWatch> watch(new TX11VisibilityWatch(connection, window));
   TX11VisibilityWatch* self = watch.get();
+  if (background) watch->stacking_ = std::make_unique<TX11Stacking>(*connection, window);
   watch->listener_ = connection->Listen(
-      [self](const xcb_generic_event_t& event) { self->Take(event); }, std::move(wake));
+      [self](const xcb_generic_event_t& event) {
+        self->Take(event);
+        if (self->stacking_) self->stacking_->Take(event);
+      },
+      std::move(wake));
   const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(xcb, &xcb_dpms_id);
   watch->hasDpms_ = dpms != nullptr && dpms->present;
   // Events first, then the state: a change between the two comes as an event.
@@ -84,6 +91,7 @@ TVisibility TX11VisibilityWatch::Update() {
   // answer are handed out below.
   state_.Current();
   connection_->Dispatch();
+  if (stacking_) state_.SetCoveredFromAbove(stacking_->Covered());
   return state_.Current();
 }
 

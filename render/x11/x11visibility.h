@@ -4,7 +4,8 @@
 // fully covered, MapNotify and UnmapNotify when it is shown or taken away (a minimised window is
 // unmapped), and the DPMS extension whether the monitors are powered (asked, as it has no
 // events; a server without it counts as on). A compositing manager keeps every window
-// "unobscured"; it then pauses only on the other two.
+// "unobscured": a background window then also follows the stacking of the windows above it
+// (x11stacking.h).
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -16,12 +17,15 @@
 namespace tess {
 
 class TX11Connection;
+class TX11Stacking;
 
 class TX11VisibilityWatch {
  public:
   // Null when the display cannot be reached. `wake` is called from the event loop when events
   // came in: Update then.
-  static std::unique_ptr<TX11VisibilityWatch> Open(uint32_t window, std::function<void()> wake);
+  // `background`: the window lies beneath all others (the wallpaper's).
+  static std::unique_ptr<TX11VisibilityWatch> Open(uint32_t window, std::function<void()> wake,
+                                                   bool background = false);
   ~TX11VisibilityWatch();
   TX11VisibilityWatch(const TX11VisibilityWatch&) = delete;
   TX11VisibilityWatch& operator=(const TX11VisibilityWatch&) = delete;
@@ -41,6 +45,7 @@ class TX11VisibilityWatch {
   uint32_t window_;
   bool hasDpms_ = false;
   TVisibilityState state_;
+  std::unique_ptr<TX11Stacking> stacking_;
 };
 
 }  // namespace tess

@@ -127,6 +127,34 @@ assert_eq "$EXIT_STATUS" 0 "the saver's exit status"
 wait_for_lines "resumed" $((resumed + 2))
 still_running "$WALLPAPER" || fail "the wallpaper ended with the saver"
 
+if command -v picom >/dev/null; then
+  note "under a compositor (picom): a full-screen or maximized window pauses its monitor's frames"
+  picom --backend xrender >"$E2E_WORK/picom.log" 2>&1 &
+  compositor=$!
+  E2E_PIDS+=("$compositor")
+  sleep 1
+  still_running "$compositor" || fail "picom did not start: $(cat "$E2E_WORK/picom.log")"
+  while read -r monitor x option; do
+    paused=$(said "$monitor: paused (covered)")
+    resumed=$(said "$monitor: resumed")
+    others=$(said "paused (covered)")
+    "$TESTWINDOW" 300 200 "$x" 100 "$option" >/dev/null &
+    cover=$!
+    E2E_PIDS+=("$cover")
+    wait_for_lines "$monitor: paused (covered)" $((paused + 1))
+    sleep 0.5
+    assert_eq "$(said "paused (covered)")" $((others + 1)) "monitors paused by a $option window"
+    kill "$cover"
+    wait_for_lines "$monitor: resumed" $((resumed + 1))
+  done <<'ROWS'
+LEFT 100 --fullscreen
+RIGHT 1200 --maximized
+ROWS
+  kill "$compositor"
+else
+  note "SKIP (part): picom is not installed, the compositor's case is not tried"
+fi
+
 note "monitors that come and go get and lose their window"
 xrandr --delmonitor RIGHT
 sleep 1

@@ -31,6 +31,31 @@ TEST(TVisibilityState, PausesForEachWayOfBeingOutOfSight) {
   EXPECT_EQ(std::string(PauseReason(TVisibility::kMonitorOff)), "monitor off");
 }
 
+// Under a compositing manager the wallpaper of the right monitor (1024..2047) learns from the
+// window manager's stacking whether it is covered.
+TEST(CoveredFromAbove, AWindowFillingTheMonitorOrOverAllOfItCovers) {
+  const TWindowAbove right{1024, 0, 1024, 768, false};
+  const struct {
+    TWindowAbove above;
+    bool covered;
+  } cases[] = {
+      {{1024, 0, 1024, 768, true}, true},    // full screen on it
+      {{1024, 30, 1024, 738, true}, true},   // maximized beneath a panel
+      {{0, 30, 1024, 738, true}, false},     // maximized on the other monitor
+      {{1024, 0, 1024, 700, false}, false},  // a large window, not all of it
+      {{0, 0, 2048, 768, false}, true},      // a locker over both monitors
+      {{1000, -10, 1100, 800, false}, true}, {{1024, 0, 0, 0, true}, false},  // nothing at all
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoveredFromAbove(std::span(&c.above, 1), right), c.covered)
+        << c.above.x << "," << c.above.y << " " << c.above.width << "x" << c.above.height;
+  }
+  EXPECT_FALSE(CoveredFromAbove({}, right));
+  TVisibilityState state;
+  state.SetCoveredFromAbove(true);
+  EXPECT_EQ(state.Current(), TVisibility::kCovered);
+}
+
 TEST(TVisibilityState, AsksAboutTheMonitorsAtMostOnceASecond) {
   int64_t now = 5000;
   int asked = 0;
