@@ -103,6 +103,10 @@ void TMonitorWindow::Start(std::function<void()> visibilityChanged) {
 }
 
 void TMonitorWindow::PlaceBeneath() {
+  if (UseOverlayLayer()) {  // the compositor's layer shell: its background layer
+    PutInBackgroundLayer(*this, screen_);
+    return;
+  }
   setScreen(screen_);
   setGeometry(screen_->geometry());
   // Typed before it is mapped: the window manager reads the type once, when it manages it.

@@ -54,16 +54,22 @@ bool CompositorOffers(const char* interfaceName) {
   return answered && search.found;
 }
 
-void MakeLayerSurface(QWidget& window) {
+// A surface over the whole of its window's output, over any exclusive zone (panels, bars).
+LayerShellQt::Window* MakeLayerSurface(QWidget& window) {
   window.winId();  // the platform window, which the layer surface is made for before it shows
   auto* layer = LayerShellQt::Window::get(window.windowHandle());
-  layer->setLayer(LayerShellQt::Window::LayerOverlay);
   layer->setAnchors(LayerShellQt::Window::Anchors(
       LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorBottom |
       LayerShellQt::Window::AnchorLeft | LayerShellQt::Window::AnchorRight));
   layer->setExclusiveZone(-1);
-  layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
   layer->setScreenConfiguration(LayerShellQt::Window::ScreenFromQWindow);
+  return layer;
+}
+
+void MakeOverlaySurface(QWidget& window) {
+  auto* layer = MakeLayerSurface(window);
+  layer->setLayer(LayerShellQt::Window::LayerOverlay);
+  layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
   layer->setScope(QStringLiteral("tessarine"));
   // An output that goes away dismisses its surface; the window must then move to another output,
   // not close, which would end the saver.
@@ -98,7 +104,7 @@ void CoverScreenInOverlayLayer(QWidget& window, QScreen* screen) {
     window.hide();
   }
   window.setScreen(screen);
-  MakeLayerSurface(window);
+  MakeOverlaySurface(window);
   // The compositor gives an anchored surface its output's size; the widget still needs a size of
   // its own, since one of none is never shown. Only now: a size may show the window at once.
   window.setGeometry(screen->geometry());
@@ -106,6 +112,23 @@ void CoverScreenInOverlayLayer(QWidget& window, QScreen* screen) {
     window.show();
     window.setProperty(kMovingProperty, QVariant());
   }
+#else
+  (void)window;
+  (void)screen;
+#endif
+}
+
+void PutInBackgroundLayer(QWidget& window, QScreen* screen) {
+#ifdef TESSARINE_LAYER_SHELL
+  window.setScreen(screen);
+  auto* layer = MakeLayerSurface(window);
+  layer->setLayer(LayerShellQt::Window::LayerBackground);
+  layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityNone);
+  // What compositors and their tools know a wallpaper's surface by.
+  layer->setScope(QStringLiteral("wallpaper"));
+  // Its output went: the window goes with it (the wallpaper retires it), never the program.
+  layer->setCloseOnDismissed(false);
+  window.setGeometry(screen->geometry());
 #else
   (void)window;
   (void)screen;

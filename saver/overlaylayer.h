@@ -3,7 +3,8 @@
 // give a screen locker's or saver's surfaces a layer above every window, full-screen ones and
 // notifications included, that adds nothing to the user's window layout. There the saver's
 // windows are surfaces of the overlay layer, one per output; elsewhere (X11, GNOME, weston, or a
-// build without LayerShellQt) they stay full-screen windows.
+// build without LayerShellQt) they stay full-screen windows. The wallpaper's windows go into the
+// background layer there, beneath every window.
 class QScreen;
 class QWidget;
 
@@ -21,6 +22,10 @@ void CoverScreenInOverlayLayer(QWidget& window, QScreen* screen);
 
 // The output a window's layer surface is on; null before it has one, or once that output went.
 QScreen* OverlayLayerOutput(const QWidget& window);
+
+// Puts a wallpaper's window beneath every window of `screen`'s output, in the background layer:
+// anchored to all four edges, under panels and bars, never given the keyboard.
+void PutInBackgroundLayer(QWidget& window, QScreen* screen);
 
 // Whether the window is being shown afresh on another output just now.
 bool MovingToAnotherOutput(const QWidget& window);

@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "core/screen.h"
 #include "render/display/displayscale.h"
+#include "render/display/platform.h"
 #include "render/display/screensize.h"
 #include "render/dx/errorreport.h"
 #include "render/frame/faults.h"
@@ -107,8 +108,9 @@ std::string DisplayDescription() {
 constexpr std::chrono::seconds kDisplayAnswerLimit{5};
 
 // A Wayland compositor with the wlr layer shell lets the saver be a surface of its overlay layer,
-// above everything and outside the window layout, which an X11 window under XWayland never is.
-bool WaylandOverlayLayerOffered() {
+// above everything and outside the window layout, which an X11 window under XWayland never is,
+// and the wallpaper one of its background layer.
+bool WaylandLayerShellOffered() {
 #ifdef TESSARINE_LAYER_SHELL
   return IsSet("WAYLAND_DISPLAY") &&
          WaylandDisplayOffers("zwlr_layer_shell_v1", std::chrono::milliseconds(1000));
@@ -124,13 +126,14 @@ bool WaylandOverlayLayerOffered() {
 // desktop then takes the same, tested path, with shared memory and a known cursor position. Only
 // without any X display does another Wayland desktop get the native Wayland platform. A platform
 // the user chose stays.
-void ChoosePlatform(bool inDaemonWindow, bool wallpaper) {
+void ChoosePlatform(bool inDaemonWindow, bool wallpaper, bool backgroundLayer) {
   if (inDaemonWindow) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (wallpaper) {
-    qputenv("QT_QPA_PLATFORM", "xcb");  // its windows are X11's, typed for the window manager
+    // The compositor's background layer; else X11 windows typed for the window manager.
+    qputenv("QT_QPA_PLATFORM", backgroundLayer ? "wayland" : "xcb");
   } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", WaylandOverlayLayerOffered() ? "wayland;xcb" : "xcb");
+    qputenv("QT_QPA_PLATFORM", WaylandLayerShellOffered() ? "wayland;xcb" : "xcb");
   } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "wayland");
   }
@@ -330,8 +333,9 @@ constexpr std::chrono::seconds kWindowManagerPatience{2};
 
 int RunWallpaper(QApplication& app, TWallpaperKind kind) {
   if (!DisplayDeepEnough()) return 1;
+  // (In a Wayland compositor's background layer there is no window manager to ask.)
   const bool desktop =
-      kind == TWallpaperKind::kDesktop ||
+      kind == TWallpaperKind::kDesktop || !OnX11() ||
       (kind == TWallpaperKind::kAuto && WindowManagerKnowsDesktopWindows(kWindowManagerPatience));
   TWallpaper wallpaper(desktop ? TMonitorRole::kDesktopBackground
                                : TMonitorRole::kUnmanagedBackground);
@@ -402,11 +406,14 @@ int RunProgram(int argc, char** argv) {
   // Whether the graphics device is worth a context is asked of a child while we start.
   if (RunModeOf(runSwitch) == RunMode::kSaver) StartGlProbe("/proc/self/exe");
 
-  if (wallpaper && !IsSet("DISPLAY")) {
-    std::fprintf(stderr, "tessarine: the wallpaper needs an X display, and DISPLAY is not set\n");
+  const bool backgroundLayer = wallpaper && WaylandLayerShellOffered();
+  if (wallpaper && !backgroundLayer && !IsSet("DISPLAY")) {
+    std::fprintf(stderr,
+                 "tessarine: the wallpaper needs the Wayland compositor's layer shell "
+                 "(zwlr_layer_shell_v1) or an X display, and there is neither\n");
     return 1;
   }
-  ChoosePlatform(daemonWindow != 0, wallpaper);
+  ChoosePlatform(daemonWindow != 0, wallpaper, backgroundLayer);
   KeepOffTheSessionBus();
   std::unique_ptr<QApplication> app;
   {

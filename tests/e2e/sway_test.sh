@@ -207,4 +207,55 @@ note "a key ends it with status 0"
 as_user wtype -s 1500 -k space
 wait_exit "$SAVER" 10
 assert_eq "$EXIT_STATUS" 0 "exit status after a key"
+
+if [ "${TESSARINE_LAYER_SHELL:-OFF}" = ON ]; then
+  note "the wallpaper: in the background layer, beneath the window and the bar, on every output"
+  as_user swaymsg "[app_id=$ORDINARY] floating enable, resize set 300 200, move position 50 50" \
+    >/dev/null || fail "sway did not float the ordinary window"
+  "${AS_USER[@]}" "${saver_env[@]}" "$E2E_WORK/tessarine" --wallpaper 2>"$E2E_WORK/out/stats" &
+  WALLPAPER=$!
+  E2E_PIDS+=("$WALLPAPER")
+  outputs=$(as_user swaymsg -r -t get_outputs | jq '[.[] | select(.active)] | length')
+  for _ in $(seq 100); do
+    [ "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" -ge "$outputs" ] && break
+    sleep 0.1
+  done
+  assert_eq "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" "$outputs" "outputs drawn"
+  sleep 1
+  assert_eq "$(tree_windows tessarine)" 0 "wallpaper windows in sway's layout"
+  file=$(shot HEADLESS-1)
+  green=$(ink "$file" g)
+  bar=$(count "$file" 255,0,255)
+  inside=$(ink "$file" g 50 50 300 200)
+  note "  HEADLESS-1: $green green pixels, $bar of the bar's, $inside inside the window"
+  [ "$green" -gt 1000 ] || fail "no wallpaper on HEADLESS-1: $(cat "$E2E_WORK/out/stats")"
+  [ "$bar" -gt 1000 ] || fail "the wallpaper hides the bar"
+  assert_eq "$inside" 0 "green inside the window above the wallpaper"
+  [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$file" "$E2E_SCREENSHOTS/sway-wallpaper.png"
+
+  note "  an output that comes gets its surface; one powered off pauses it"
+  frames=$(grep -c "first frame shown" "$E2E_WORK/out/stats")
+  as_user swaymsg create_output >/dev/null || fail "sway made no new output"
+  for _ in $(seq 100); do
+    [ "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" -gt "$frames" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" -gt "$frames" ] ||
+    fail "no surface on the new output: $(cat "$E2E_WORK/out/stats")"
+  if as_user swaymsg output HEADLESS-2 power off >/dev/null 2>&1; then
+    wait_said "HEADLESS-2: paused (hidden)"
+    as_user swaymsg output HEADLESS-2 power on >/dev/null 2>&1
+    wait_said "HEADLESS-2: resumed"
+  fi
+  kill -TERM "$WALLPAPER"
+  wait_exit "$WALLPAPER" 5
+  assert_eq "$EXIT_STATUS" $((128 + 15)) "the wallpaper's status after SIGTERM"
+else
+  note "the wallpaper without LayerShellQt and without an X display: one line, status 1"
+  "${AS_USER[@]}" "$E2E_WORK/tessarine" --wallpaper 2>"$E2E_WORK/out/wallpaper.err" &&
+    status=0 || status=$?
+  assert_eq "$status" 1 "the wallpaper's status"
+  grep -q "needs the Wayland compositor's layer shell" "$E2E_WORK/out/wallpaper.err" ||
+    fail "the wallpaper said: $(cat "$E2E_WORK/out/wallpaper.err")"
+fi
 echo PASS

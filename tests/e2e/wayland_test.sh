@@ -79,5 +79,13 @@ saver=$BG_PID
 wait_window Tessarine 20 >/dev/null || fail "no X window with both displays"
 xdotool key space
 wait_exit "$saver" 5
+
+note "the wallpaper needs the compositor's layer shell, which weston lacks: one line, status 1"
+env -u DISPLAY WAYLAND_DISPLAY=tessarine-wayland timeout 20 "$TESSARINE" --wallpaper \
+  >"$E2E_WORK/wallpaper.out" 2>"$E2E_WORK/wallpaper.err" && status=0 || status=$?
+assert_eq "$status" 1 "the wallpaper's status on weston"
+assert_eq "$(cat "$E2E_WORK/wallpaper.err")" "tessarine: the wallpaper needs the Wayland \
+compositor's layer shell (zwlr_layer_shell_v1) or an X display, and there is neither" \
+  "what the wallpaper says on weston"
 [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$shot" "$E2E_SCREENSHOTS/wayland.png"
 echo PASS
