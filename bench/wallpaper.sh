@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the wallpaper costs all day: the share of a core (program and X server together) of the
-# wallpaper at default settings on a 1920 x 1080 Xvfb screen, drawing and paused (covered by a
-# window over everything), beside the saver at the same settings, per renderer. gl runs on
+# wallpaper at default settings on a 1920 x 1080 Xvfb screen, drawing, on battery (UPower on a
+# private bus, from python3-dbusmock, where it is installed) and paused (covered by a window over
+# everything), beside the saver at the same settings, per renderer. gl runs on
 # Mesa's no-op driver where --noop is given (see cpu.sh). Medians of --runs runs.
 #
 #   bench/wallpaper.sh [--seconds N] [--runs N] [--renderer LIST] [--noop] [--build DIR]
@@ -42,6 +43,27 @@ pids+=("$xvfb")
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
+# A private system bus with UPower on it, on mains; on_battery true|false switches it.
+battery=0
+if /usr/bin/python3 -c 'import dbusmock' 2>/dev/null && command -v dbus-daemon >/dev/null; then
+  mkfifo "$work/bus"
+  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
+  pids+=($!)
+  read -r -t 10 DBUS_SYSTEM_BUS_ADDRESS <"$work/bus"
+  export DBUS_SYSTEM_BUS_ADDRESS
+  /usr/bin/python3 -m dbusmock --system --template upower >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  battery=1
+else
+  echo "(no python3-dbusmock: the battery figures are left out)"
+fi
+on_battery() {
+  dbus-send --system --print-reply --dest=org.freedesktop.UPower /org/freedesktop/UPower \
+    org.freedesktop.DBus.Properties.Set string:org.freedesktop.UPower string:OnBattery \
+    "variant:boolean:$1" >/dev/null
+}
+
 # share PID: % of a core that PID and the X server use over the next $seconds seconds.
 share() {
   local p0 x0 p1 x1
@@ -67,19 +89,26 @@ for renderer in $renderers; do
     wallpaper=$!; pids+=("$wallpaper")
     sleep 4
     echo "$renderer drawing $(share "$wallpaper")" >>"$results"
+    if [ "$battery" = 1 ]; then
+      on_battery true
+      sleep 1
+      echo "$renderer battery $(share "$wallpaper")" >>"$results"
+      on_battery false
+    fi
     "$testwindow" 1920 1080 0 0 --over >/dev/null &
     cover=$!; pids+=("$cover")
     sleep 2
     echo "$renderer paused $(share "$wallpaper")" >>"$results"
     kill "$cover" "$wallpaper"; wait "$wallpaper" 2>/dev/null || true
-    echo "run $run, $renderer: $(grep "^$renderer " "$results" | tail -3 | awk '{ printf "%s %s %%  ", $2, $3 }')"
+    echo "run $run, $renderer: $(grep "^$renderer " "$results" | tail -$((3 + battery)) | awk '{ printf "%s %s %%  ", $2, $3 }')"
   done
 done
 echo
 echo "Medians of $runs runs, % of a core (program + X server), default settings, 1920 x 1080:"
 for renderer in $renderers; do
   line="$renderer:"
-  for what in saver drawing paused; do
+  for what in saver drawing battery paused; do
+    grep -q "^$renderer $what " "$results" || continue
     line+=" $what $(grep "^$renderer $what " "$results" | awk '{ print $3 }' | median) %,"
   done
   echo "${line%,}"
