@@ -223,15 +223,28 @@ if [ "${TESSARINE_LAYER_SHELL:-OFF}" = ON ]; then
   assert_eq "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" "$outputs" "outputs drawn"
   sleep 1
   assert_eq "$(tree_windows tessarine)" 0 "wallpaper windows in sway's layout"
-  file=$(shot HEADLESS-1)
+  # Where the window is now (HEADLESS-1 went and came back above).
+  output=$(as_user swaymsg -r -t get_tree |
+    jq -r "[.. | objects | select(.type? == \"output\") | select([.. | objects |
+      select(.app_id? == \"$ORDINARY\")] | length > 0)][0].name")
+  file=$(shot "$output")
+  [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$file" "$E2E_SCREENSHOTS/sway-wallpaper.png"
   green=$(ink "$file" g)
   bar=$(count "$file" 255,0,255)
-  inside=$(ink "$file" g 50 50 300 200)
-  note "  HEADLESS-1: $green green pixels, $bar of the bar's, $inside inside the window"
-  [ "$green" -gt 1000 ] || fail "no wallpaper on HEADLESS-1: $(cat "$E2E_WORK/out/stats")"
+  # The middle of the window (a flower, opaque there, on a see-through surface) stays as it is
+  # while the wallpaper beneath it moves.
+  read -r cx cy < <(as_user swaymsg -r -t get_tree | jq -r "[.. | objects |
+    select(.type? == \"output\" and .name == \"$output\")][0] as \$o | [.. | objects |
+    select(.app_id? == \"$ORDINARY\")][0].rect |
+    \"\(.x - \$o.rect.x + (.width / 2 | floor)) \(.y - \$o.rect.y + (.height / 2 | floor))\"")
+  middle=$(pixel "$file" "$cx" "$cy")
+  sleep 0.5
+  middle_later=$(pixel "$(shot "$output")" "$cx" "$cy")
+  note "  $output: $green green pixels, $bar of the bar's; the window's middle $middle"
+  [ "$green" -gt 1000 ] || fail "no wallpaper on $output: $(cat "$E2E_WORK/out/stats")"
   [ "$bar" -gt 1000 ] || fail "the wallpaper hides the bar"
-  assert_eq "$inside" 0 "green inside the window above the wallpaper"
-  [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$file" "$E2E_SCREENSHOTS/sway-wallpaper.png"
+  [ "$middle" != "0,0,0" ] && [ "$middle" = "$middle_later" ] ||
+    fail "the wallpaper is over the window: its middle $middle, then $middle_later"
 
   note "  an output that comes gets its surface; one powered off pauses it"
   frames=$(grep -c "first frame shown" "$E2E_WORK/out/stats")

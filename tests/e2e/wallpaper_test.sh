@@ -82,6 +82,7 @@ above=$(cat "$E2E_WORK/above")
 read -r X Y WIDTH HEIGHT < <(xwininfo -id "$above" | awk '/Absolute upper-left X/ { x = $4 }
   /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
 screenshot "$E2E_WORK/wallpaper.png"
+[ -n "${E2E_SCREENSHOTS:-}" ] && cp "$E2E_WORK/wallpaper.png" "$E2E_SCREENSHOTS/wallpaper-openbox.png"
 left=$(ink "$E2E_WORK/wallpaper.png" g 0 0 1024 768)
 right=$(ink "$E2E_WORK/wallpaper.png" g 1024 0 1024 768)
 inside=$(ink "$E2E_WORK/wallpaper.png" g "$X" "$Y" "$WIDTH" "$HEIGHT")
