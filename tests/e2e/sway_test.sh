@@ -246,6 +246,12 @@ if [ "${TESSARINE_LAYER_SHELL:-OFF}" = ON ]; then
   [ "$middle" != "0,0,0" ] && [ "$middle" = "$middle_later" ] ||
     fail "the wallpaper is over the window: its middle $middle, then $middle_later"
 
+  note "  a full-screen window pauses its output (no more frame callbacks); back, it draws"
+  as_user swaymsg "[app_id=$ORDINARY] fullscreen enable" >/dev/null
+  wait_said "$output: paused (hidden)"
+  as_user swaymsg "[app_id=$ORDINARY] fullscreen disable" >/dev/null
+  wait_said "$output: resumed"
+
   note "  an output that comes gets its surface; one powered off pauses it"
   frames=$(grep -c "first frame shown" "$E2E_WORK/out/stats")
   as_user swaymsg create_output >/dev/null || fail "sway made no new output"
