@@ -200,8 +200,37 @@ kind_is() {
   kill "$later"
 }
 
-note "other window managers, by what they support; none at all; either kind forced"
 pkill -x openbox || true
+if command -v xfwm4 >/dev/null; then
+  note "another window manager (xfwm4): desktop windows; a full-screen window pauses one monitor"
+  # Its settings come from xfconf, over a session bus of its own.
+  dbus-run-session -- xfwm4 >"$E2E_WORK/xfwm4.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP && break
+    sleep 0.1
+  done
+  start_wallpaper
+  kind_is yes
+  "$TESTWINDOW" 300 200 1200 100 --fullscreen >"$E2E_WORK/full" &
+  cover=$!
+  E2E_PIDS+=("$cover")
+  sleep 1
+  # The monitor xfwm4 chose for it (its own placement rules).
+  x=$(xwininfo -id "$(cat "$E2E_WORK/full")" | awk '/Absolute upper-left X/ { print $4 }')
+  if [ "$x" -ge 1024 ]; then monitor=RIGHT other=LEFT; else monitor=LEFT other=RIGHT; fi
+  wait_for_lines "$monitor: paused (covered)" 1
+  assert_eq "$(said "$other: paused")" 0 "pauses of the other monitor"
+  kill "$cover"
+  wait_for_lines "$monitor: resumed" 1
+  kill -TERM "$WALLPAPER"
+  wait_exit "$WALLPAPER" 5
+  pkill -x xfwm4 || true
+else
+  note "SKIP (part): xfwm4 is not installed, only openbox is tried as a real window manager"
+fi
+
+note "other window managers, by what they support; none at all; either kind forced"
 sleep 0.5
 "$TESTWINDOW" 1 1 0 0 >"$E2E_WORK/check" &
 E2E_PIDS+=($!)
