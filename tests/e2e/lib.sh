@@ -125,6 +125,17 @@ blocks() { QT_QPA_PLATFORM=offscreen "$TESTPIXELS" blocks "$@"; }
 
 assert_eq() { [ "$1" = "$2" ] || fail "${3:-value}: expected '$2', got '$1'"; }
 
+# said TEXT: how many lines of $SAID_IN (a program's standard error) hold TEXT;
+# wait_for_lines TEXT COUNT: waits (15 s at most) until that many do.
+said() { grep -c "$1" "${SAID_IN:?the file said and wait_for_lines read}" || true; }
+wait_for_lines() {
+  for _ in $(seq 150); do
+    [ "$(said "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "not $2 lines '$1': $(cat "$SAID_IN")"
+}
+
 # ini_value FILE SECTION KEY: the value of a key as the file stores it.
 ini_value() {
   awk -v s="[$2]" -v k="$3" '

@@ -28,14 +28,7 @@ on_battery() {
     string:org.freedesktop.UPower string:OnBattery "variant:boolean:$1" >/dev/null
 }
 
-said() { grep -c "$1" "$E2E_WORK/wallpaper.err" || true; }
-wait_for_lines() {
-  for _ in $(seq 150); do
-    [ "$(said "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "not $2 lines '$1': $(cat "$E2E_WORK/wallpaper.err")"
-}
+SAID_IN=$E2E_WORK/wallpaper.err
 # next_report: the frame rate of the first statistics report that covers only what comes after
 # now (the one under way may have begun before), and its steps per second; sets FPS and STEPS.
 next_report() {

@@ -28,15 +28,7 @@ start_wallpaper() {
 }
 wallpaper_windows() { xdotool search --name '^Tessarine Wallpaper$' 2>/dev/null; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-said() { grep -c "$1" "$E2E_WORK/wallpaper.err" || true; }
-# wait_for_lines TEXT COUNT: until the wallpaper has said TEXT that many times in all.
-wait_for_lines() {
-  for _ in $(seq 100); do
-    [ "$(said "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "not $2 lines '$1': $(cat "$E2E_WORK/wallpaper.err")"
-}
+SAID_IN=$E2E_WORK/wallpaper.err
 
 note "--autostart=on writes the login entry (no display needed), =off takes it away"
 entry=$XDG_CONFIG_HOME/autostart/tessarine-wallpaper.desktop
