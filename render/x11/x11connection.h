@@ -46,6 +46,8 @@ class TX11Connection {
   // Asks for `mask`'s events of `window` besides those asked for before over this connection
   // (a client has one event mask per window: asking again would replace it).
   void SelectEvents(uint32_t window, uint32_t mask);
+  // Forgets what was asked for a window that is gone (others' windows come and go all day).
+  void ForgetWindow(uint32_t window) { selected_.erase(window); }
 
   // Runs `release` once before the connection closes, whatever asks how often under `key`: what
   // was made over the connection (EGL's display) goes before it.

@@ -126,6 +126,12 @@ bool TX11Stacking::WorkOut() {
     TPlaceCookies place;
   };
   std::vector<TAsked> asked;
+  // Clients that left the list are gone, or no longer managed: what was asked for them goes.
+  std::erase_if(followed_, [&](uint32_t window) {
+    const bool gone = std::find(clients.begin(), clients.end(), window) == clients.end();
+    if (gone) connection_.ForgetWindow(window);
+    return gone;
+  });
   for (xcb_window_t client : clients) {
     if (client == window_) continue;
     if (followed_.insert(client).second)
