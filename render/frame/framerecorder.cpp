@@ -45,7 +45,8 @@ void TFrameRecorder::RecordFill(const TRect& bounds, uint32_t value) {
 
 void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TRect& src,
                                 const TBlitSource& source, bool transparent, bool matched) {
-  TDrawOp op;
+  // Made in place: tens of thousands a frame, each copy of the record would cost as much again.
+  TDrawOp& op = current_.emplace_back();
   op.kind = TDrawOp::Kind::kBlit;
   op.bounds = bounds;
   op.dest = dest;
@@ -55,15 +56,11 @@ void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TR
   op.sourceInk = source.ink;
   op.value = source.key;
   op.transparent = transparent;
-  if (!matched) {
-    current_.push_back(op);
-    return;
-  }
+  if (!matched) return;
   uint64_t h = MixRect(MixRect(MixRect(2, bounds), dest), src);
   h = Mix(h, reinterpret_cast<uintptr_t>(source.surface));
   h = Mix(h, op.sourceVersion);
   op.digest = Mix(h, (uint64_t{op.value} << 1) | (transparent ? 1 : 0));
-  current_.push_back(op);
 }
 
 void TFrameRecorder::RecordText(const TRect& bounds, TTextOp text) {
