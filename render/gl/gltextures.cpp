@@ -44,8 +44,10 @@ void TGlTextures::BeginFrame() {
 }
 
 bool TGlTextures::PlaceOf(const TDrawOp& blit, TPlace& place) {
-  const bool fits = FitsTextures(blit);
-  const Texture* texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
+  // A picture with a texture of its own fits the textures: it need not be looked at again.
+  const Texture* texture = RecentTextureOf(blit);
+  const bool fits = texture != nullptr || FitsTextures(blit);
+  if (texture == nullptr) texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
   if (texture == nullptr) return false;
   place.texture = texture->id;
   // A sampled picture holds exactly the pixels the blit writes, one to one.
@@ -94,12 +96,24 @@ void TGlTextures::ClearAtlas() {
   recent_.fill({});
 }
 
+size_t TGlTextures::RecentSlot(const TDirectDrawSurface* source) {
+  // The address's middle bits, mixed: heap objects lie at least 16 bytes apart.
+  return static_cast<size_t>(((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull) >>
+                             (64 - kRecentBits));
+}
+
+const TGlTextures::Texture* TGlTextures::RecentTextureOf(const TDrawOp& op) {
+  const auto& [recentSource, recentTexture] = recent_[RecentSlot(op.source)];
+  if (recentSource != op.source || recentTexture->id == 0 ||
+      recentTexture->version != op.sourceVersion)
+    return nullptr;
+  recentTexture->lastUsed = frame_;
+  return recentTexture;
+}
+
 const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
   const TDirectDrawSurface& source = *op.source;
-  // The address's middle bits, mixed: heap objects lie at least 16 bytes apart.
-  const size_t slot = static_cast<size_t>(
-      ((reinterpret_cast<uintptr_t>(&source) >> 4) * 0x9E3779B97F4A7C15ull) >> 56);
-  auto& [recentSource, recentTexture] = recent_[slot % kRecent];
+  auto& [recentSource, recentTexture] = recent_[RecentSlot(&source)];
   if (recentSource != &source) {
     recentSource = &source;
     recentTexture = &textures_[&source];

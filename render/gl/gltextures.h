@@ -60,6 +60,11 @@ class TGlTextures {
     friend bool operator==(const SampledBlit&, const SampledBlit&) = default;
   };
 
+  // The slot of `recent_` a picture's address goes to.
+  static size_t RecentSlot(const TDirectDrawSurface* source);
+  // The texture of the blit's picture at the blit's version, when one was asked for lately;
+  // null otherwise. Touches neither the picture nor the table.
+  const Texture* RecentTextureOf(const TDrawOp& blit);
   const Texture* TextureOf(const TDrawOp& blit);
   bool FitsTextures(const TDrawOp& blit) const;
   const Texture* SampledTextureOf(const TDrawOp& blit);
@@ -70,8 +75,10 @@ class TGlTextures {
   int32_t maxTextureSize_ = 2048;
   uint64_t frame_ = 0;
   std::unordered_map<const TDirectDrawSurface*, Texture> textures_;
-  // Pictures asked for lately, by address: most drawings find theirs here without hashing.
-  static constexpr size_t kRecent = 256;
+  // Pictures asked for lately, by address: most drawings find theirs here without hashing. (The
+  // glyphs alone are 750 pictures.)
+  static constexpr int kRecentBits = 11;
+  static constexpr size_t kRecent = size_t{1} << kRecentBits;
   std::array<std::pair<const TDirectDrawSurface*, Texture*>, kRecent> recent_{};
   uint32_t atlas_ = 0;
   std::vector<Shelf> shelves_;
