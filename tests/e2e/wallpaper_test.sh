@@ -204,17 +204,26 @@ if command -v xfwm4 >/dev/null; then
   done
   start_wallpaper
   kind_is yes
+  left=$(said "LEFT: paused (covered)")
+  right=$(said "RIGHT: paused (covered)")
   "$TESTWINDOW" 300 200 1200 100 --fullscreen >"$E2E_WORK/full" &
   cover=$!
   E2E_PIDS+=("$cover")
   sleep 1
   # The monitor xfwm4 chose for it (its own placement rules).
   x=$(xwininfo -id "$(cat "$E2E_WORK/full")" | awk '/Absolute upper-left X/ { print $4 }')
-  if [ "$x" -ge 1024 ]; then monitor=RIGHT other=LEFT; else monitor=LEFT other=RIGHT; fi
-  wait_for_lines "$monitor: paused (covered)" 1
-  assert_eq "$(said "$other: paused")" 0 "pauses of the other monitor"
+  if [ "$x" -ge 1024 ]; then
+    monitor=RIGHT other=LEFT before=$right otherBefore=$left
+  else
+    monitor=LEFT other=RIGHT before=$left otherBefore=$right
+  fi
+  wait_for_lines "$monitor: paused (covered)" $((before + 1))
+  # (A monitor may say "paused (hidden)" for a moment while its window is first mapped.)
+  [ "$(said "$other: paused (covered)")" = "$otherBefore" ] ||
+    fail "$other paused too: $(cat "$SAID_IN")"
+  resumed=$(said "$monitor: resumed")
   kill "$cover"
-  wait_for_lines "$monitor: resumed" 1
+  wait_for_lines "$monitor: resumed" $((resumed + 1))
   kill -TERM "$WALLPAPER"
   wait_exit "$WALLPAPER" 5
   pkill -x xfwm4 || true
