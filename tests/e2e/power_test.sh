@@ -52,7 +52,7 @@ start_wallpaper() {
 start_wallpaper
 wait_for_lines "first frame shown" 1
 next_report
-at_most 45 "$FPS" || fail "on mains only $FPS frames a second"
+at_most 36 "$FPS" || fail "on mains only $FPS frames a second"
 
 note "on battery: half the frames, the steps still 60 a second"
 on_battery true
@@ -65,7 +65,7 @@ note "on mains again: all the frames"
 on_battery false
 wait_for_lines "on mains" 1
 next_report
-at_most 45 "$FPS" || fail "back on mains only $FPS frames a second"
+at_most 36 "$FPS" || fail "back on mains only $FPS frames a second"
 kill -TERM "$WALLPAPER"
 wait_exit "$WALLPAPER" 5
 grep -q "^\[Wallpaper\]" "$SETTINGS" || fail "the wallpaper did not write its keys: $(cat "$SETTINGS")"
