@@ -75,19 +75,11 @@ void TPictureCollectionItem::Upload() {
   }
 }
 
-void TPictureCollectionItem::DrawStretched(TDirectDrawSurface& dest, const TRect& destRect,
-                                           int32_t patternIndex) {
-  if (!initialized_ || patternIndex < 0 || patternIndex >= PatternCount()) return;
-  const Pattern& pattern = patterns_[patternIndex];
-  dest.BlitStretched(destRect, pattern.rect, pattern.surface.get(), Transparent);
-}
-
 // ---- TPictureCollection
 // ---------------------------------------------------------------------------
 
-TPictureCollectionItem& TPictureCollection::Items(int32_t index) {
-  if (index < 0 || index >= Count()) throw EListError(ListIndexOutOfBounds(index));
-  return *items_[index];
+void TPictureCollection::ThrowOutOfBounds(int32_t index) {
+  throw EListError(ListIndexOutOfBounds(index));
 }
 
 TPictureCollectionItem& TPictureCollection::Add() {

@@ -17,7 +17,18 @@ namespace tess {
 class TPictureCollection;
 
 class TPictureCollectionItem {
+  // First, in one cache line, what drawing an item reads: a frame draws tens of thousands from
+  // hundreds of items.
+  struct Pattern {
+    TRect rect;
+    std::unique_ptr<TDirectDrawSurface> surface;
+  };
+  std::vector<Pattern> patterns_;
+  bool initialized_ = false;
+
  public:
+  bool Transparent = true;
+
   explicit TPictureCollectionItem(TPictureCollection& collection);
   ~TPictureCollectionItem();
   TPictureCollectionItem(const TPictureCollectionItem&) = delete;
@@ -29,7 +40,6 @@ class TPictureCollectionItem {
   int32_t SkipWidth = 0;
   int32_t SkipHeight = 0;
   bool SystemMemory = false;
-  bool Transparent = true;
 
   const QImage& Picture() const { return picture_; }
   // Copies the picture in; the image surfaces keep the former pixels until the next upload.
@@ -44,7 +54,12 @@ class TPictureCollectionItem {
   const TDirectDrawSurface* PatternSurface(int32_t index) const;
   TRect PatternRect(int32_t index) const;
 
-  void DrawStretched(TDirectDrawSurface& dest, const TRect& destRect, int32_t patternIndex);
+  // Inline, as the surface's blit: the scenes draw tens of thousands of symbols a frame.
+  void DrawStretched(TDirectDrawSurface& dest, const TRect& destRect, int32_t patternIndex) {
+    if (!initialized_ || patternIndex < 0 || patternIndex >= PatternCount()) return;
+    const Pattern& pattern = patterns_[static_cast<size_t>(patternIndex)];
+    dest.BlitStretched(destRect, pattern.rect, pattern.surface.get(), Transparent);
+  }
 
   // Driven by the collection.
   void InitializeFor(const TDXDraw* dxdraw);
@@ -52,18 +67,12 @@ class TPictureCollectionItem {
   void Upload();
 
  private:
-  struct Pattern {
-    TRect rect;
-    std::unique_ptr<TDirectDrawSurface> surface;
-  };
   void DropSurfaces();
   std::unique_ptr<TDirectDrawSurface> MakeSurface(const TRect& rect);
 
   TPictureCollection& collection_;
   QImage picture_;
   ColourInt transparentColor_ = 0;
-  bool initialized_ = false;
-  std::vector<Pattern> patterns_;
 };
 
 class TPictureCollection {
@@ -74,7 +83,11 @@ class TPictureCollection {
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // Raises EListError "List index out of bounds (i)" outside 0 to Count - 1.
-  TPictureCollectionItem& Items(int32_t index);
+  TPictureCollectionItem& Items(int32_t index) {
+    if (index < 0 || index >= Count()) [[unlikely]]
+      ThrowOutOfBounds(index);
+    return *items_[static_cast<size_t>(index)];
+  }
   TPictureCollectionItem& Add();
 
   const TDXDraw* DXDraw() const { return dxdraw_; }
@@ -84,6 +97,8 @@ class TPictureCollection {
   void UploadItems();
 
  private:
+  [[noreturn]] static void ThrowOutOfBounds(int32_t index);
+
   std::vector<std::unique_ptr<TPictureCollectionItem>> items_;
   const TDXDraw* dxdraw_ = nullptr;
 };

@@ -171,6 +171,7 @@ bool TDirectDrawSurface::FillRect(const TRect& rect, uint32_t value) {
 void TDirectDrawSurface::Touch() {
   version_ = NextVersion();
   keyRuns_.valid = false;
+  inkKnown_ = false;
   stretched_.Clear();
 }
 

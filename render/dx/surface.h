@@ -148,7 +148,9 @@ class TDirectDrawSurface {
   // to this surface without changing the mapping; with `transparent`, source pixels equal to the
   // source's colour key leave the destination unchanged.
   void BlitStretched(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface* source,
-                     bool transparent);
+                     bool transparent) {
+    BlitStretchedClipped(destRect, srcRect, source, transparent, Bounds());
+  }
   // The same, limited to `clip` (also clipped to this surface).
   void BlitStretchedClipped(const TRect& destRect, const TRect& srcRect,
                             const TDirectDrawSurface* source, bool transparent, const TRect& clip);
@@ -182,7 +184,12 @@ class TDirectDrawSurface {
     return {this, version_, colorKey_, transparent ? InkBox() : Bounds()};
   }
   // The bounding box of the pixels not of the colour key.
-  TRect InkBox() const;
+  TRect InkBox() const {
+    // Asked for every recorded blit: worked out once per key and version.
+    if (inkKnown_ && inkKey_ == colorKey_) [[likely]]
+      return inkBox_;
+    return FindInkBox();
+  }
 
   TDirectDrawSurfaceCanvas& Canvas();
 
@@ -234,20 +241,27 @@ class TDirectDrawSurface {
   // Makes the pixels of a surface whose frames went to an executor until now.
   void EnsurePixels();
 
-  QImage image_;
-  uint32_t* pixels_ = nullptr;
-  bool pixelsPending_ = false;  // sized, but its pixels are made when first drawn into
-  ptrdiff_t stride_ = 0;        // in pixels
+  // What a blit asks of its source and destination, together at the front, in one cache line:
+  // a frame's tens of thousands of blits come from hundreds of glyph surfaces.
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool hasInterface_ = false;
   bool primary_ = false;
   bool ownClipper_ = false;
+  mutable bool inkKnown_ = false;  // inkBox_ holds the ink for the key inkKey_
+  uint32_t colorKey_ = 0;
+  int32_t lastResult_ = 0;
+  mutable uint32_t inkKey_ = 0;
+  uint64_t version_ = 0;
+  mutable TRect inkBox_;
+
   bool lost_ = false;
   bool restoreFails_ = false;
   int32_t lockCount_ = 0;
-  int32_t lastResult_ = 0;
-  uint32_t colorKey_ = 0;
+  QImage image_;
+  uint32_t* pixels_ = nullptr;
+  bool pixelsPending_ = false;  // sized, but its pixels are made when first drawn into
+  ptrdiff_t stride_ = 0;        // in pixels
   std::unique_ptr<TDirectDrawSurfaceCanvas> canvas_;
   // As a blit source: the runs of pixels that differ from the colour key, row by row, so that a
   // keyed blit copies ink and skips the see-through rest without testing it pixel by pixel.
@@ -259,13 +273,13 @@ class TDirectDrawSurface {
     TRect ink;                                      // the bounding box of all runs
   };
   const KeyRuns& RunsFor(uint32_t key) const;
+  TRect FindInkBox() const;
   // The destination pixels a blit of srcRect onto destRect can change: with a colour key only
   // those showing the source's ink.
   TRect Footprint(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface& source,
                   bool transparent) const;
   mutable KeyRuns keyRuns_;
   mutable TStretchCache stretched_;
-  uint64_t version_ = 0;
   std::unique_ptr<TFrameRecorder> recorder_;
   IFrameExecutor* executor_ = nullptr;
   std::optional<std::string> executorFailure_;

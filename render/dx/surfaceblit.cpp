@@ -12,11 +12,6 @@
 
 namespace tess {
 
-void TDirectDrawSurface::BlitStretched(const TRect& destRect, const TRect& srcRect,
-                                       const TDirectDrawSurface* source, bool transparent) {
-  BlitStretchedClipped(destRect, srcRect, source, transparent, Bounds());
-}
-
 void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect& srcRect,
                                               const TDirectDrawSurface* source, bool transparent,
                                               const TRect& clip) {
@@ -29,17 +24,19 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
     lastResult_ = kResultNoInterface;
     return;
   }
-  if (srcRect.Intersected(source->Bounds()) != srcRect) {
+  // Within the source (srcRect is not empty here).
+  if (srcRect.Left < 0 || srcRect.Top < 0 || srcRect.Right > source->width_ ||
+      srcRect.Bottom > source->height_) {
     lastResult_ = kResultInvalidRect;
     return;
   }
   lastResult_ = kResultOk;
-  const TRect visible = destRect.Intersected(Bounds()).Intersected(clip);
+  const TRect visible = destRect.Intersected(clip).Intersected(Bounds());
   if (visible.Empty()) return;
   if (recorder_ && executor_ != nullptr) {
     // The device draws every frame whole: the area the ink can reach is all it needs.
-    recorder_->RecordBlit(visible, destRect, srcRect, source->AsBlitSource(transparent),
-                          transparent, false);
+    recorder_->RecordWholeBlit(visible, destRect, srcRect, source->AsBlitSource(transparent),
+                               transparent);
   } else if (recorder_) {
     // Only the pixels the source's ink lands on can change: a tighter area to redraw.
     const TRect footprint = Footprint(destRect, srcRect, *source, transparent).Intersected(visible);
@@ -51,8 +48,11 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
   }
 }
 
-TRect TDirectDrawSurface::InkBox() const {
-  return RunsFor(kOpaque | colorKey_).ink;
+TRect TDirectDrawSurface::FindInkBox() const {
+  inkBox_ = RunsFor(kOpaque | colorKey_).ink;
+  inkKey_ = colorKey_;
+  inkKnown_ = true;
+  return inkBox_;
 }
 
 void TDirectDrawSurface::PrepareKeyRuns(uint32_t key) const {

@@ -44,23 +44,13 @@ void TFrameRecorder::RecordFill(const TRect& bounds, uint32_t value) {
 }
 
 void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TRect& src,
-                                const TBlitSource& source, bool transparent, bool matched) {
-  // Made in place: tens of thousands a frame, each copy of the record would cost as much again.
-  TDrawOp& op = current_.emplace_back();
-  op.kind = TDrawOp::Kind::kBlit;
-  op.bounds = bounds;
-  op.dest = dest;
-  op.src = src;
-  op.source = source.surface;
-  op.sourceVersion = source.version;
-  op.sourceInk = source.ink;
-  op.value = source.key;
-  op.transparent = transparent;
-  if (!matched) return;
+                                const TBlitSource& source, bool transparent) {
   uint64_t h = MixRect(MixRect(MixRect(2, bounds), dest), src);
   h = Mix(h, reinterpret_cast<uintptr_t>(source.surface));
-  h = Mix(h, op.sourceVersion);
-  op.digest = Mix(h, (uint64_t{op.value} << 1) | (transparent ? 1 : 0));
+  h = Mix(h, source.version);
+  h = Mix(h, (uint64_t{source.key} << 1) | (transparent ? 1 : 0));
+  RecordWholeBlit(bounds, dest, src, source, transparent);
+  current_.back().digest = h;
 }
 
 void TFrameRecorder::RecordText(const TRect& bounds, TTextOp text) {

@@ -24,33 +24,49 @@ class TDirectDrawSurface;
 struct TCanvasFont;
 enum class TBrushStyle;
 
-struct TDrawOp {
-  enum class Kind : uint8_t { kFill, kBlit, kText };
-  Kind kind = Kind::kFill;
-  bool transparent = false;
-  TRect bounds;  // every pixel the operation can touch, within the surface
-  // Fill: the raw value. Blit: the source's colour key.
-  uint32_t value = 0;
-  // Blit: the destination and source rectangles and the source surface, with the version of its
-  // pixels, so that a source drawn into since (or a new surface at a reused address) never
-  // matches.
-  TRect dest;
-  TRect src;
-  const TDirectDrawSurface* source = nullptr;
-  uint64_t sourceVersion = 0;
-  TRect sourceInk;  // Blit: the box of the source's pixels it shows (all of an opaque blit's)
-  // Text: index into the frame's text store.
-  int32_t text = -1;
-  // A digest of all of the above, so that most comparisons end at one number.
-  uint64_t digest = 0;
-};
-
 // A blit's source as recorded: the surface, the version of its pixels and its colour key.
 struct TBlitSource {
   const TDirectDrawSurface* surface = nullptr;
   uint64_t version = 0;
   uint32_t key = 0;
   TRect ink;  // the box of the pixels a blit from it shows
+};
+
+struct TDrawOp {
+  enum class Kind : uint8_t { kFill, kBlit, kText };
+  TDrawOp() = default;
+  // A blit, every field written once (made in place in a frame's list, with no zeroing first).
+  TDrawOp(const TRect& blitBounds, const TRect& blitDest, const TRect& blitSrc,
+          const TBlitSource& from, bool keyed)
+      : bounds(blitBounds),
+        dest(blitDest),
+        src(blitSrc),
+        sourceInk(from.ink),
+        source(from.surface),
+        sourceVersion(from.version),
+        value(from.key),
+        kind(Kind::kBlit),
+        transparent(keyed) {}
+
+  // Laid out without gaps: a frame on the device holds tens of thousands, written and read once
+  // each, and every byte of them is memory traffic.
+  TRect bounds;  // every pixel the operation can touch, within the surface
+  // Blit: the destination and source rectangles and the source surface, with the version of its
+  // pixels, so that a source drawn into since (or a new surface at a reused address) never
+  // matches.
+  TRect dest;
+  TRect src;
+  TRect sourceInk;  // Blit: the box of the source's pixels it shows (all of an opaque blit's)
+  const TDirectDrawSurface* source = nullptr;
+  uint64_t sourceVersion = 0;
+  // A digest of all of the above, so that most comparisons end at one number.
+  uint64_t digest = 0;
+  // Fill: the raw value. Blit: the source's colour key.
+  uint32_t value = 0;
+  // Text: index into the frame's text store.
+  int32_t text = -1;
+  Kind kind = Kind::kFill;
+  bool transparent = false;
 };
 
 // The pixels of the surface that a drawing can change: a keyed blit's see-through margins
@@ -85,11 +101,15 @@ class TFrameRecorder {
   TFrameRecorder();
   ~TFrameRecorder();
   void RecordFill(const TRect& bounds, uint32_t value);
-  // `matched`: false for a frame that goes whole to an executor, which is never compared with
-  // the last one, and so has no digest to compute (should it be drawn here after all, it is
-  // drawn whole: the history is gone then).
   void RecordBlit(const TRect& bounds, const TRect& dest, const TRect& src,
-                  const TBlitSource& source, bool transparent, bool matched = true);
+                  const TBlitSource& source, bool transparent);
+  // A blit of a frame that goes whole to an executor: it is never compared with the last frame's,
+  // so it has no digest (should it be drawn here after all, it is drawn whole: the history is
+  // gone then). Inline, and written once: tens of thousands a frame.
+  void RecordWholeBlit(const TRect& bounds, const TRect& dest, const TRect& src,
+                       const TBlitSource& source, bool transparent) {
+    current_.emplace_back(bounds, dest, src, source, transparent);
+  }
   void RecordText(const TRect& bounds, TTextOp text);
 
   bool HasPending() const { return !current_.empty(); }
