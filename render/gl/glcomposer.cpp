@@ -63,8 +63,9 @@ bool TGlComposer::EnsureFrame(int32_t width, int32_t height) {
 }
 
 void TGlComposer::Flush() {
-  if (!program_.Draw(batch_, bound_)) unmapped_ = true;
-  batch_.clear();
+  if (batch_ == nullptr) return;
+  batch_ = nullptr;
+  program_.DrawMapped(std::exchange(batched_, 0), bound_);
 }
 
 TExecution TGlComposer::Failed(const char* what) {
@@ -95,39 +96,51 @@ TExecution TGlComposer::Execute(const TRecordedFrame& frame) {
 }
 
 TExecution TGlComposer::Compose(const TRecordedFrame& frame) {
+  batch_ = nullptr;  // a frame given up half way left none (the program's End gave it up)
+  batched_ = 0;
   bound_ = 0;
   bool firstText = true;
   for (size_t i = 0; i < frame.ops.size(); ++i) {
     const TDrawOp& op = frame.ops[i];
     if (op.bounds.Empty()) continue;
-    TQuad quad{{op.bounds.Left, op.bounds.Top, op.bounds.Right, op.bounds.Bottom},
-               {0, 0, 1, 1},
-               {0, 0, 1, 1},
-               op.value,
-               TQuadMode::kFill};
     if (op.kind == TDrawOp::Kind::kText) {
       Flush();  // the pixels beneath are drawn before the text mixes with them
       if (!text_.Draw(frame, i, std::exchange(firstText, false), program_)) unmapped_ = true;
       bound_ = 0;
       continue;
     }
+    TGlTextures::TPlace place;
     if (op.kind == TDrawOp::Kind::kBlit) {
       if (!SamplesInRange(op)) return Failed("a blit too large for the device's arithmetic");
-      TGlTextures::TPlace place;
+      // May upload a picture, which draws the batch first when it reads the texture replaced.
       if (!textures_.PlaceOf(op, place)) return Failed("a picture without pixels");
       if (place.texture != bound_) Flush();
       bound_ = place.texture;
-      quad.dest[0] = place.dest.Left;
-      quad.dest[1] = place.dest.Top;
-      quad.dest[2] = place.dest.Width();
-      quad.dest[3] = place.dest.Height();
-      quad.src[0] = place.src.Left;
-      quad.src[1] = place.src.Top;
-      quad.src[2] = place.src.Width();
-      quad.src[3] = place.src.Height();
-      quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
     }
-    batch_.push_back(quad);
+    // Room for every drawing left: the batch is mapped once until the next flush.
+    if (batch_ == nullptr && (batch_ = program_.Map(frame.ops.size() - i)) == nullptr)
+      return Failed("the device cannot take the drawings");
+    TQuad& quad = batch_[batched_++];
+    quad.bounds[0] = op.bounds.Left;
+    quad.bounds[1] = op.bounds.Top;
+    quad.bounds[2] = op.bounds.Right;
+    quad.bounds[3] = op.bounds.Bottom;
+    quad.value = op.value;
+    if (op.kind == TDrawOp::Kind::kFill) {
+      quad.dest[0] = quad.dest[1] = quad.src[0] = quad.src[1] = 0;
+      quad.dest[2] = quad.dest[3] = quad.src[2] = quad.src[3] = 1;
+      quad.mode = TQuadMode::kFill;
+      continue;
+    }
+    quad.dest[0] = place.dest.Left;
+    quad.dest[1] = place.dest.Top;
+    quad.dest[2] = place.dest.Width();
+    quad.dest[3] = place.dest.Height();
+    quad.src[0] = place.src.Left;
+    quad.src[1] = place.src.Top;
+    quad.src[2] = place.src.Width();
+    quad.src[3] = place.src.Height();
+    quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
   }
   Flush();
   return {};

@@ -60,8 +60,11 @@ class TGlComposer : public IFrameExecutor {
   TGlText text_;
   uint32_t frameTexture_ = 0, framebuffer_ = 0;
   int32_t width_ = 0, height_ = 0;
-  std::vector<TQuad> batch_;
-  uint32_t bound_ = 0;     // the texture the batch draws from
+  // The batch: quads written into the device's mapped storage since the last flush (none mapped:
+  // null), drawn from `bound_`.
+  TQuad* batch_ = nullptr;
+  size_t batched_ = 0;
+  uint32_t bound_ = 0;
   bool unmapped_ = false;  // a batch found no storage: the frame is incomplete
 };
 

@@ -200,25 +200,35 @@ void TGlProgram::Begin(int32_t width, int32_t height, bool misroundText) {
 }
 
 void TGlProgram::End() {
+  if (mapped_) {  // a frame given up half way
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    mapped_ = false;
+  }
   glBindVertexArray(0);
 }
 
-bool TGlProgram::Draw(std::span<const TQuad> quads, uint32_t texture, uint32_t coverage) {
-  if (quads.empty()) return true;
+TQuad* TGlProgram::Map(size_t room) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  const auto bytes = static_cast<GLsizeiptr>(quads.size_bytes());
-  if (quads.size() > capacity_) {
-    capacity_ = std::max(quads.size(), capacity_ * 2);
+  if (room > capacity_) {
+    capacity_ = std::max(room, capacity_ * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(TQuad)), nullptr,
                  GL_STREAM_DRAW);
   }
   // The storage is given up and taken afresh (the device may still be reading the last batch),
   // without waiting for it.
   void* storage =
-      glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-  if (storage == nullptr) return false;  // out of memory, or the device is gone
-  std::memcpy(storage, quads.data(), static_cast<size_t>(bytes));
+      glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(room * sizeof(TQuad)),
+                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+  mapped_ = storage != nullptr;  // null: out of memory, or the device is gone
+  return static_cast<TQuad*>(storage);
+}
+
+void TGlProgram::DrawMapped(size_t count, uint32_t texture, uint32_t coverage) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glUnmapBuffer(GL_ARRAY_BUFFER);
+  mapped_ = false;
+  if (count == 0) return;
   if (coverage != 0) {
     glUseProgram(text_.id);
     glActiveTexture(GL_TEXTURE1);
@@ -226,9 +236,17 @@ bool TGlProgram::Draw(std::span<const TQuad> quads, uint32_t texture, uint32_t c
     glActiveTexture(GL_TEXTURE0);
   }
   glBindTexture(GL_TEXTURE_2D, texture);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(quads.size()));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
   if (coverage != 0) glUseProgram(pictures_.id);
   ++drawCalls_;
+}
+
+bool TGlProgram::Draw(std::span<const TQuad> quads, uint32_t texture, uint32_t coverage) {
+  if (quads.empty()) return true;
+  TQuad* storage = Map(quads.size());
+  if (storage == nullptr) return false;
+  std::copy(quads.begin(), quads.end(), storage);
+  DrawMapped(quads.size(), texture, coverage);
   return true;
 }
 

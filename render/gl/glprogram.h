@@ -46,6 +46,12 @@ class TGlProgram {
   // Draws the quads reading `texture` on unit 0 (and, for text, `coverage` on unit 1). False
   // when the device has no storage for them (out of memory, lost).
   bool Draw(std::span<const TQuad> quads, uint32_t texture, uint32_t coverage = 0);
+  // The same, with the quads written straight into the device's storage (tens of thousands a
+  // frame, each written once): Map gives room for `room` quads, or null when the device has no
+  // storage for them; DrawMapped draws the first `count` written there. Nothing else may draw in
+  // between; End gives up storage still mapped.
+  TQuad* Map(size_t room);
+  void DrawMapped(size_t count, uint32_t texture, uint32_t coverage = 0);
 
   size_t DeviceBytes() const { return capacity_ * sizeof(TQuad); }
   int DrawCalls() const { return drawCalls_; }
@@ -59,6 +65,7 @@ class TGlProgram {
   Program pictures_, text_;
   uint32_t vertexArray_ = 0, instanceBuffer_ = 0;
   size_t capacity_ = 0;
+  bool mapped_ = false;
   int drawCalls_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <QImage>
+#include <algorithm>
 #include <utility>
 
 #include "render/cpu/stretchcache.h"
@@ -43,11 +44,9 @@ void TGlTextures::BeginFrame() {
   if (atlasFull_) ClearAtlas();
 }
 
-bool TGlTextures::PlaceOf(const TDrawOp& blit, TPlace& place) {
-  // A picture with a texture of its own fits the textures: it need not be looked at again.
-  const Texture* texture = RecentTextureOf(blit);
-  const bool fits = texture != nullptr || FitsTextures(blit);
-  if (texture == nullptr) texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
+bool TGlTextures::PlaceOfNew(const TDrawOp& blit, TPlace& place) {
+  const bool fits = FitsTextures(blit);
+  const Texture* texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
   if (texture == nullptr) return false;
   place.texture = texture->id;
   // A sampled picture holds exactly the pixels the blit writes, one to one.
@@ -88,40 +87,33 @@ bool TGlTextures::PlaceInAtlas(int32_t width, int32_t height, Texture& texture) 
 
 // Everything in the atlas goes (between frames): it is packed again as the pictures are used.
 void TGlTextures::ClearAtlas() {
+  ForgetRecent();  // before the entries it points at go
   for (auto it = textures_.begin(); it != textures_.end();) {
     it = it->second.own ? std::next(it) : textures_.erase(it);
   }
   shelves_.clear();
   atlasFull_ = false;
-  recent_.fill({});
 }
 
-size_t TGlTextures::RecentSlot(const TDirectDrawSurface* source) {
-  // The address's middle bits, mixed: heap objects lie at least 16 bytes apart.
-  return static_cast<size_t>(((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull) >>
-                             (64 - kRecentBits));
-}
-
-const TGlTextures::Texture* TGlTextures::RecentTextureOf(const TDrawOp& op) {
-  const auto& [recentSource, recentTexture] = recent_[RecentSlot(op.source)];
-  if (recentSource != op.source || recentTexture->id == 0 ||
-      recentTexture->version != op.sourceVersion)
-    return nullptr;
-  recentTexture->lastUsed = frame_;
-  return recentTexture;
+TGlTextures::Recent& TGlTextures::Remember(const TDirectDrawSurface* source, Texture& texture) {
+  Recent& recent = recent_[RecentSlot(source)];
+  // The entry it pushes out hears when it was last used.
+  if (recent.texture != nullptr)
+    recent.texture->lastUsed = std::max(recent.texture->lastUsed, recent.used);
+  recent = {source, &texture, texture.version, frame_, texture.id, texture.x, texture.y};
+  return recent;
 }
 
 const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
   const TDirectDrawSurface& source = *op.source;
-  auto& [recentSource, recentTexture] = recent_[RecentSlot(&source)];
-  if (recentSource != &source) {
-    recentSource = &source;
-    recentTexture = &textures_[&source];
-  }
-  Texture& texture = *recentTexture;
+  Recent& recent = recent_[RecentSlot(&source)];
+  Texture& texture = recent.source == &source ? *recent.texture : textures_[&source];
   texture.lastUsed = frame_;
   // The version recorded with the drawing: the picture itself stays out of the cache.
-  if (texture.id != 0 && texture.version == op.sourceVersion) return &texture;
+  if (texture.id != 0 && texture.version == op.sourceVersion) {
+    Remember(&source, texture);
+    return &texture;
+  }
   const QImage& pixels = source.Pixels();
   if (pixels.isNull()) return nullptr;
   // Drawings batched so far may read the pixels this upload replaces: they are drawn first.
@@ -149,6 +141,7 @@ const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
                   GL_UNSIGNED_BYTE, pixels.constBits());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   texture.version = op.sourceVersion;
+  Remember(&source, texture);
   return &texture;
 }
 
@@ -192,12 +185,20 @@ const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawOp& blit) {
   return &sampled_;
 }
 
+void TGlTextures::ForgetRecent() {
+  for (Recent& recent : recent_) {
+    if (recent.texture != nullptr)
+      recent.texture->lastUsed = std::max(recent.texture->lastUsed, recent.used);
+  }
+  recent_.fill({});
+}
+
 void TGlTextures::EndFrame() {
   if (frame_ % kSweepFrames != 0) return;  // a walk over every texture: now and then is enough
+  ForgetRecent();  // the entries learn when they were last used; the slots may point at them
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsed > kTextureIdleFrames) {
       if (it->second.own) glDeleteTextures(1, &it->second.id);
-      recent_.fill({});  // it may point at the entry
       it = textures_.erase(it);
     } else {
       ++it;

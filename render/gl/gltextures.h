@@ -35,7 +35,21 @@ class TGlTextures {
   // Ends a frame: a picture unused for a while gives its texture back.
   void EndFrame();
   // The place of a blit's pixels, uploaded where they changed; false for a picture without pixels.
-  bool PlaceOf(const TDrawOp& blit, TPlace& place);
+  bool PlaceOf(const TDrawOp& blit, TPlace& place) {
+    // A picture with a texture at the blit's version, asked for lately: its slot says where,
+    // and neither the picture nor the table is looked at (a frame's tens of thousands of
+    // symbols come from a few hundred pictures).
+    Recent& recent = recent_[RecentSlot(blit.source)];
+    if (recent.source != blit.source || recent.version != blit.sourceVersion || recent.id == 0)
+        [[unlikely]]
+      return PlaceOfNew(blit, place);
+    recent.used = frame_;
+    place.texture = recent.id;
+    place.dest = blit.dest;
+    place.src = {recent.x + blit.src.Left, recent.y + blit.src.Top, recent.x + blit.src.Right,
+                 recent.y + blit.src.Bottom};
+    return true;
+  }
 
   size_t DeviceBytes() const;
 
@@ -61,10 +75,12 @@ class TGlTextures {
   };
 
   // The slot of `recent_` a picture's address goes to.
-  static size_t RecentSlot(const TDirectDrawSurface* source);
-  // The texture of the blit's picture at the blit's version, when one was asked for lately;
-  // null otherwise. Touches neither the picture nor the table.
-  const Texture* RecentTextureOf(const TDrawOp& blit);
+  static size_t RecentSlot(const TDirectDrawSurface* source) {
+    // The address's middle bits, mixed: heap objects lie at least 16 bytes apart.
+    return static_cast<size_t>(
+        ((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+  }
+  bool PlaceOfNew(const TDrawOp& blit, TPlace& place);
   const Texture* TextureOf(const TDrawOp& blit);
   bool FitsTextures(const TDrawOp& blit) const;
   const Texture* SampledTextureOf(const TDrawOp& blit);
@@ -79,7 +95,20 @@ class TGlTextures {
   // glyphs alone are 750 pictures.)
   static constexpr int kRecentBits = 11;
   static constexpr size_t kRecent = size_t{1} << kRecentBits;
-  std::array<std::pair<const TDirectDrawSurface*, Texture*>, kRecent> recent_{};
+  // What a blit needs of its picture's texture, kept in the slot itself: most blits read one
+  // slot and nothing else. `used` is the frame it was last read in; the table entry's own
+  // `lastUsed` hears of it at the sweep.
+  struct Recent {
+    const TDirectDrawSurface* source = nullptr;
+    Texture* texture = nullptr;
+    uint64_t version = 0;
+    uint64_t used = 0;
+    uint32_t id = 0;  // 0: nothing recent
+    int32_t x = 0, y = 0;
+  };
+  Recent& Remember(const TDirectDrawSurface* source, Texture& texture);
+  void ForgetRecent();
+  std::array<Recent, kRecent> recent_{};
   uint32_t atlas_ = 0;
   std::vector<Shelf> shelves_;
   bool atlasFull_ = false;  // cleared and packed afresh at the next frame
