@@ -35,8 +35,11 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
   if (visible.Empty()) return;
   if (recorder_ && executor_ != nullptr) {
     // The device draws every frame whole: the area the ink can reach is all it needs.
-    recorder_->RecordWholeBlit(visible, destRect, srcRect, source->AsBlitSource(transparent),
-                               transparent);
+    // (The source's facts taken here, not through AsBlitSource: a record returned through
+    // memory and read back whole stalled every blit.)
+    const TRect ink = transparent ? source->InkBox() : source->Bounds();
+    recorder_->RecordWholeBlit(visible, destRect, srcRect,
+                               {source, source->version_, source->colorKey_, ink}, transparent);
   } else if (recorder_) {
     // Only the pixels the source's ink lands on can change: a tighter area to redraw.
     const TRect footprint = Footprint(destRect, srcRect, *source, transparent).Intersected(visible);

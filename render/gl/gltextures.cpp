@@ -95,19 +95,22 @@ void TGlTextures::ClearAtlas() {
   atlasFull_ = false;
 }
 
-TGlTextures::Recent& TGlTextures::Remember(const TDirectDrawSurface* source, Texture& texture) {
-  Recent& recent = recent_[RecentSlot(source)];
+void TGlTextures::Remember(const TDirectDrawSurface* source, Texture& texture) {
+  Recent* recent = RecentOf(source);
+  if (recent == nullptr) {  // the pair's slot used longer ago goes
+    const size_t slot = RecentSlot(source);
+    recent = &recent_[recent_[slot].used <= recent_[slot ^ 1].used ? slot : slot ^ 1];
+  }
   // The entry it pushes out hears when it was last used.
-  if (recent.texture != nullptr)
-    recent.texture->lastUsed = std::max(recent.texture->lastUsed, recent.used);
-  recent = {source, &texture, texture.version, frame_, texture.id, texture.x, texture.y};
-  return recent;
+  if (recent->texture != nullptr && recent->source != source)
+    recent->texture->lastUsed = std::max(recent->texture->lastUsed, recent->used);
+  *recent = {source, &texture, texture.version, frame_, texture.id, texture.x, texture.y};
 }
 
 const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
   const TDirectDrawSurface& source = *op.source;
-  Recent& recent = recent_[RecentSlot(&source)];
-  Texture& texture = recent.source == &source ? *recent.texture : textures_[&source];
+  const Recent* recent = RecentOf(&source);
+  Texture& texture = recent != nullptr ? *recent->texture : textures_[&source];
   texture.lastUsed = frame_;
   // The version recorded with the drawing: the picture itself stays out of the cache.
   if (texture.id != 0 && texture.version == op.sourceVersion) {

@@ -39,15 +39,14 @@ class TGlTextures {
     // A picture with a texture at the blit's version, asked for lately: its slot says where,
     // and neither the picture nor the table is looked at (a frame's tens of thousands of
     // symbols come from a few hundred pictures).
-    Recent& recent = recent_[RecentSlot(blit.source)];
-    if (recent.source != blit.source || recent.version != blit.sourceVersion || recent.id == 0)
-        [[unlikely]]
+    Recent* recent = RecentOf(blit.source);
+    if (recent == nullptr || recent->version != blit.sourceVersion || recent->id == 0) [[unlikely]]
       return PlaceOfNew(blit, place);
-    recent.used = frame_;
-    place.texture = recent.id;
+    recent->used = frame_;
+    place.texture = recent->id;
     place.dest = blit.dest;
-    place.src = {recent.x + blit.src.Left, recent.y + blit.src.Top, recent.x + blit.src.Right,
-                 recent.y + blit.src.Bottom};
+    place.src = {recent->x + blit.src.Left, recent->y + blit.src.Top, recent->x + blit.src.Right,
+                 recent->y + blit.src.Bottom};
     return true;
   }
 
@@ -106,7 +105,15 @@ class TGlTextures {
     uint32_t id = 0;  // 0: nothing recent
     int32_t x = 0, y = 0;
   };
-  Recent& Remember(const TDirectDrawSurface* source, Texture& texture);
+  // A picture may sit in either slot of its pair (a few hundred pictures share the table, and
+  // two that meet in one slot would push each other out blit after blit).
+  Recent* RecentOf(const TDirectDrawSurface* source) {
+    const size_t slot = RecentSlot(source);
+    if (recent_[slot].source == source) return &recent_[slot];
+    if (recent_[slot ^ 1].source == source) return &recent_[slot ^ 1];
+    return nullptr;
+  }
+  void Remember(const TDirectDrawSurface* source, Texture& texture);
   void ForgetRecent();
   std::array<Recent, kRecent> recent_{};
   uint32_t atlas_ = 0;
