@@ -31,6 +31,14 @@ TRect TPictureCollectionItem::PatternRect(int32_t index) const {
 
 void TPictureCollectionItem::DropSurfaces() {
   patterns_.clear();
+  firstRect_ = {};
+  firstSurface_ = nullptr;
+}
+
+void TPictureCollectionItem::AddPattern(const TRect& rect) {
+  patterns_.push_back({rect, MakeSurface(rect)});
+  firstRect_ = patterns_.front().rect;
+  firstSurface_ = patterns_.front().surface.get();
 }
 
 void TPictureCollectionItem::InitializeFor(const TDXDraw* dxdraw) {
@@ -63,14 +71,14 @@ void TPictureCollectionItem::Upload() {
   const int32_t h = PatternHeight > 0 ? PatternHeight : picture_.height();
   if (w == picture_.width() && h == picture_.height()) {
     const TRect whole = RectOfSize(w, h);
-    patterns_.push_back({whole, MakeSurface(whole)});
+    AddPattern(whole);
     return;
   }
   // A grid of patterns with gaps between them.
   for (int32_t top = 0; top + h <= picture_.height(); top += h + SkipHeight) {
     for (int32_t left = 0; left + w <= picture_.width(); left += w + SkipWidth) {
       const TRect rect{left, top, left + w, top + h};
-      patterns_.push_back({rect, MakeSurface(rect)});
+      AddPattern(rect);
     }
   }
 }

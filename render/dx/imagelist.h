@@ -16,14 +16,17 @@ namespace tess {
 
 class TPictureCollection;
 
-class TPictureCollectionItem {
+class alignas(64) TPictureCollectionItem {
   // First, in one cache line, what drawing an item reads: a frame draws tens of thousands from
-  // hundreds of items.
+  // hundreds of items, most of which have one pattern, whose place and surface are repeated here
+  // so that drawing it reads nothing beyond this line.
   struct Pattern {
     TRect rect;
     std::unique_ptr<TDirectDrawSurface> surface;
   };
   std::vector<Pattern> patterns_;
+  TRect firstRect_;
+  const TDirectDrawSurface* firstSurface_ = nullptr;
   bool initialized_ = false;
 
  public:
@@ -57,6 +60,10 @@ class TPictureCollectionItem {
   // Inline, as the surface's blit: the scenes draw tens of thousands of symbols a frame.
   void DrawStretched(TDirectDrawSurface& dest, const TRect& destRect, int32_t patternIndex) {
     if (!initialized_ || patternIndex < 0 || patternIndex >= PatternCount()) return;
+    if (patternIndex == 0) {
+      dest.BlitStretched(destRect, firstRect_, firstSurface_, Transparent);
+      return;
+    }
     const Pattern& pattern = patterns_[static_cast<size_t>(patternIndex)];
     dest.BlitStretched(destRect, pattern.rect, pattern.surface.get(), Transparent);
   }
@@ -68,6 +75,7 @@ class TPictureCollectionItem {
 
  private:
   void DropSurfaces();
+  void AddPattern(const TRect& rect);
   std::unique_ptr<TDirectDrawSurface> MakeSurface(const TRect& rect);
 
   TPictureCollection& collection_;

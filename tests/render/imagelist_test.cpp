@@ -67,6 +67,10 @@ TEST_F(ImageListTest, PicturesAssignedLaterWaitForTheNextUploadButKeysActAtOnce)
   Back().FillDeviceColor(0x010101);
   item.DrawStretched(Back(), {0, 0, 1, 1}, 0);
   EXPECT_EQ(Back().ReadPixel(0, 0), 0x010101u);  // the new key works at once
+  item.SetTransparentColor(MakeColour(0, 0, 0));
+  list_.Items.UploadItems();  // the next upload: the new pixels, from a new surface
+  item.DrawStretched(Back(), {0, 0, 1, 1}, 0);
+  EXPECT_EQ(Back().ReadPixel(0, 0), 0x5A5A5Au);
 }
 
 TEST_F(ImageListTest, AnItemWithoutAPictureHasNoPatternAndDrawsNothing) {
