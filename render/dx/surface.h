@@ -241,8 +241,9 @@ class TDirectDrawSurface {
   // Makes the pixels of a surface whose frames went to an executor until now.
   void EnsurePixels();
 
-  // What a blit asks of its source and destination, together at the front, in one cache line:
-  // a frame's tens of thousands of blits come from hundreds of glyph surfaces.
+  // What a blit asks of its source and destination, together at the front, so that it costs a
+  // line or two of each: a frame's tens of thousands of blits come from hundreds of glyph
+  // surfaces.
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool hasInterface_ = false;

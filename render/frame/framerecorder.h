@@ -48,8 +48,7 @@ struct TDrawOp {
         kind(Kind::kBlit),
         transparent(keyed) {}
 
-  // Laid out without gaps: a frame on the device holds tens of thousands, written and read once
-  // each, and every byte of them is memory traffic.
+  // Laid out without gaps (a frame on the device holds tens of thousands).
   TRect bounds;  // every pixel the operation can touch, within the surface
   // Blit: the destination and source rectangles and the source surface, with the version of its
   // pixels, so that a source drawn into since (or a new surface at a reused address) never
