@@ -21,6 +21,9 @@ struct TRect {
     return {std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
             std::min(Bottom, o.Bottom)};
   }
+  constexpr TRect Translated(int32_t dx, int32_t dy) const {
+    return {Left + dx, Top + dy, Right + dx, Bottom + dy};
+  }
   constexpr bool Intersects(const TRect& o) const { return !Intersected(o).Empty(); }
   constexpr TRect United(const TRect& o) const {
     if (Empty()) return o;

@@ -12,15 +12,31 @@ namespace tess {
 namespace {
 
 // A blit whose sampling would overflow the shader's 32-bit arithmetic (pictures and sizes far
-// beyond any screen) is left to the processor.
+// beyond any screen) is left to the processor: it multiplies twice a side of the destination by
+// the longer side of the source.
 bool SamplesInRange(const TDrawOp& op) {
-  const uint64_t limit = uint64_t{1} << 32;
-  return uint64_t(2) * static_cast<uint64_t>(op.dest.Width()) *
-                 static_cast<uint64_t>(std::max(op.src.Width(), op.src.Height())) <
-             limit &&
-         uint64_t(2) * static_cast<uint64_t>(op.dest.Height()) *
-                 static_cast<uint64_t>(std::max(op.src.Width(), op.src.Height())) <
-             limit;
+  const int32_t dest = std::max(op.dest.Width(), op.dest.Height());
+  const int32_t src = std::max(op.src.Width(), op.src.Height());
+  if (static_cast<uint32_t>(dest | src) < (1u << 15)) return true;  // every screen's
+  return uint64_t(2) * static_cast<uint64_t>(dest) * static_cast<uint64_t>(src) < uint64_t{1} << 32;
+}
+
+// A quad's place on the frame and in its texture.
+void PlaceQuad(TQuad& quad, const TDrawOp& op, const TRect& dest, const TRect& src) {
+  quad.bounds[0] = op.bounds.Left;
+  quad.bounds[1] = op.bounds.Top;
+  quad.bounds[2] = op.bounds.Right;
+  quad.bounds[3] = op.bounds.Bottom;
+  quad.value = op.value;
+  quad.dest[0] = dest.Left;
+  quad.dest[1] = dest.Top;
+  quad.dest[2] = dest.Width();
+  quad.dest[3] = dest.Height();
+  quad.src[0] = src.Left;
+  quad.src[1] = src.Top;
+  quad.src[2] = src.Width();
+  quad.src[3] = src.Height();
+  quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
 }
 
 }  // namespace
@@ -100,9 +116,19 @@ TExecution TGlComposer::Compose(const TRecordedFrame& frame) {
   batched_ = 0;
   bound_ = 0;
   bool firstText = true;
-  for (size_t i = 0; i < frame.ops.size(); ++i) {
+  const size_t count = frame.ops.size();
+  for (size_t i = 0; i < count; ++i) {
     const TDrawOp& op = frame.ops[i];
     if (op.bounds.Empty()) continue;
+    if (op.kind == TDrawOp::Kind::kBlit) {
+      if (!SamplesInRange(op)) return Failed("a blit too large for the device's arithmetic");
+      // Most blits: a picture placed lately, read where it lies.
+      if (const TGlTextures::TAtlasSpot* spot = textures_.RecentPlace(op)) [[likely]] {
+        if (!Batch(spot->id, count - i)) return Failed("the device cannot take the drawings");
+        PlaceQuad(batch_[batched_++], op, op.dest, op.src.Translated(spot->x, spot->y));
+        continue;
+      }
+    }
     if (op.kind == TDrawOp::Kind::kText) {
       Flush();  // the pixels beneath are drawn before the text mixes with them
       if (!text_.Draw(frame, i, std::exchange(firstText, false), program_)) unmapped_ = true;
@@ -110,37 +136,17 @@ TExecution TGlComposer::Compose(const TRecordedFrame& frame) {
       continue;
     }
     TGlTextures::TPlace place;
-    if (op.kind == TDrawOp::Kind::kBlit) {
-      if (!SamplesInRange(op)) return Failed("a blit too large for the device's arithmetic");
-      // May upload a picture, which draws the batch first when it reads the texture replaced.
-      if (!textures_.PlaceOf(op, place)) return Failed("a picture without pixels");
-      if (place.texture != bound_) Flush();
-      bound_ = place.texture;
-    }
-    // Room for every drawing left: the batch is mapped once until the next flush.
-    if (batch_ == nullptr && (batch_ = program_.Map(frame.ops.size() - i)) == nullptr)
-      return Failed("the device cannot take the drawings");
+    // May upload a picture, which draws the batch first when it reads the texture replaced.
+    if (op.kind == TDrawOp::Kind::kBlit && !textures_.PlaceOf(op, place))
+      return Failed("a picture without pixels");
+    if (!Batch(place.texture, count - i)) return Failed("the device cannot take the drawings");
     TQuad& quad = batch_[batched_++];
-    quad.bounds[0] = op.bounds.Left;
-    quad.bounds[1] = op.bounds.Top;
-    quad.bounds[2] = op.bounds.Right;
-    quad.bounds[3] = op.bounds.Bottom;
-    quad.value = op.value;
-    if (op.kind == TDrawOp::Kind::kFill) {
-      quad.dest[0] = quad.dest[1] = quad.src[0] = quad.src[1] = 0;
-      quad.dest[2] = quad.dest[3] = quad.src[2] = quad.src[3] = 1;
-      quad.mode = TQuadMode::kFill;
+    if (op.kind == TDrawOp::Kind::kBlit) {
+      PlaceQuad(quad, op, place.dest, place.src);
       continue;
     }
-    quad.dest[0] = place.dest.Left;
-    quad.dest[1] = place.dest.Top;
-    quad.dest[2] = place.dest.Width();
-    quad.dest[3] = place.dest.Height();
-    quad.src[0] = place.src.Left;
-    quad.src[1] = place.src.Top;
-    quad.src[2] = place.src.Width();
-    quad.src[3] = place.src.Height();
-    quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
+    PlaceQuad(quad, op, {0, 0, 1, 1}, {0, 0, 1, 1});
+    quad.mode = TQuadMode::kFill;
   }
   Flush();
   return {};

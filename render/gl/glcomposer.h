@@ -51,6 +51,17 @@ class TGlComposer : public IFrameExecutor {
  private:
   bool EnsureFrame(int32_t width, int32_t height);
   TExecution Compose(const TRecordedFrame& frame);
+  // Makes room in the batch for a drawing from `texture` (0: none) and up to `room` - 1 more;
+  // false when the device has none.
+  bool Batch(uint32_t texture, size_t room) {
+    // A fill reads no texture and joins any batch.
+    if (texture != 0) {
+      if (texture != bound_) Flush();
+      bound_ = texture;
+    }
+    // Room for every drawing left: the batch is mapped once until the next flush.
+    return batch_ != nullptr || (batch_ = program_.Map(room)) != nullptr;
+  }
   void Flush();
   TExecution Failed(const char* what);
 

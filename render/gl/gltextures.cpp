@@ -44,7 +44,7 @@ void TGlTextures::BeginFrame() {
   if (atlasFull_) ClearAtlas();
 }
 
-bool TGlTextures::PlaceOfNew(const TDrawOp& blit, TPlace& place) {
+bool TGlTextures::PlaceOf(const TDrawOp& blit, TPlace& place) {
   const bool fits = FitsTextures(blit);
   const Texture* texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
   if (texture == nullptr) return false;
@@ -104,7 +104,7 @@ void TGlTextures::Remember(const TDirectDrawSurface* source, Texture& texture) {
   // The entry it pushes out hears when it was last used.
   if (recent->texture != nullptr && recent->source != source)
     recent->texture->lastUsed = std::max(recent->texture->lastUsed, recent->used);
-  *recent = {source, &texture, texture.version, frame_, texture.id, texture.x, texture.y};
+  *recent = {source, &texture, texture.version, frame_, {texture.id, texture.x, texture.y}};
 }
 
 const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {

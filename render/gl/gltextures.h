@@ -35,19 +35,24 @@ class TGlTextures {
   // Ends a frame: a picture unused for a while gives its texture back.
   void EndFrame();
   // The place of a blit's pixels, uploaded where they changed; false for a picture without pixels.
-  bool PlaceOf(const TDrawOp& blit, TPlace& place) {
-    // A picture with a texture at the blit's version, asked for lately: its slot says where,
-    // and neither the picture nor the table is looked at (a frame's tens of thousands of
-    // symbols come from a few hundred pictures).
+  bool PlaceOf(const TDrawOp& blit, TPlace& place);
+
+  // Where the texels of a picture asked for lately are: its texture, and the top left of its
+  // pixels there (a blit reads them at its own source rectangle moved by that). Null when the
+  // picture has no texture at the blit's version yet, or has to be sampled: PlaceOf then.
+  struct TAtlasSpot {
+    uint32_t id = 0;  // 0: nothing recent
+    int32_t x = 0, y = 0;
+  };
+  const TAtlasSpot* RecentPlace(const TDrawOp& blit) {
+    // A frame's tens of thousands of symbols come from a few hundred pictures: the slot says
+    // where, and neither the picture nor the table is looked at.
     Recent* recent = RecentOf(blit.source);
-    if (recent == nullptr || recent->version != blit.sourceVersion || recent->id == 0) [[unlikely]]
-      return PlaceOfNew(blit, place);
+    if (recent == nullptr || recent->version != blit.sourceVersion || recent->spot.id == 0)
+        [[unlikely]]
+      return nullptr;
     recent->used = frame_;
-    place.texture = recent->id;
-    place.dest = blit.dest;
-    place.src = {recent->x + blit.src.Left, recent->y + blit.src.Top, recent->x + blit.src.Right,
-                 recent->y + blit.src.Bottom};
-    return true;
+    return &recent->spot;
   }
 
   size_t DeviceBytes() const;
@@ -79,7 +84,6 @@ class TGlTextures {
     return static_cast<size_t>(
         ((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
   }
-  bool PlaceOfNew(const TDrawOp& blit, TPlace& place);
   const Texture* TextureOf(const TDrawOp& blit);
   bool FitsTextures(const TDrawOp& blit) const;
   const Texture* SampledTextureOf(const TDrawOp& blit);
@@ -102,8 +106,7 @@ class TGlTextures {
     Texture* texture = nullptr;
     uint64_t version = 0;
     uint64_t used = 0;
-    uint32_t id = 0;  // 0: nothing recent
-    int32_t x = 0, y = 0;
+    TAtlasSpot spot;
   };
   // A picture may sit in either slot of its pair (a few hundred pictures share the table, and
   // two that meet in one slot would push each other out blit after blit).
