@@ -94,16 +94,17 @@ void TSaverEngine::LoadBackgroundPicture() {
 }
 
 void TSaverEngine::DrawSim(uint16_t X, uint16_t Y, uint16_t Size, uint16_t Index, uint16_t List) {
-  TDXImageList* const lists[] = {nullptr, &DXIL1, &DXIL2, &DXIL3};
   TDirectDrawSurface* back = DXD1.BackSurface();
   if (!drawing_ || List < 1 || List > 3 || back == nullptr) return;
+  // (Chosen without an array on the stack: the stack guard an array brings cost every symbol.)
+  TDXImageList& list = List == 1 ? DXIL1 : List == 2 ? DXIL2 : DXIL3;
   // X -/+ Size / 2, rounded to the nearest, ties to even: an odd size puts the edges on halves.
   const TRect rect{static_cast<int32_t>(NearestHalf(2 * X - Size)),
                    static_cast<int32_t>(NearestHalf(2 * Y - Size)),
                    static_cast<int32_t>(NearestHalf(2 * X + Size)),
                    static_cast<int32_t>(NearestHalf(2 * Y + Size))};
   try {
-    lists[List]->Items.Items(Index).DrawStretched(*back, rect, 0);
+    list.Items.Items(Index).DrawStretched(*back, rect, 0);
   } catch (const std::exception& error) {
     // A glyph that cannot be drawn is left out; the frame goes on.
     ReportFailure(TFailureKind::kSprite, error.what());

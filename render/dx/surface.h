@@ -25,6 +25,12 @@ namespace tess {
 class TDirectDrawSurface;
 class IFrameExecutor;
 
+// Result codes recorded on surfaces.
+inline constexpr int32_t kResultOk = 0;
+inline constexpr int32_t kResultNoInterface = -1;
+inline constexpr int32_t kResultInvalidRect = -2;
+inline constexpr int32_t kResultLocked = -3;
+
 // Creates the surfaces of one drawing surface control. Tests make allocation fail through the
 // injected faults, to walk the paths that real memory exhaustion would take.
 class TDirectDraw {
@@ -149,6 +155,12 @@ class TDirectDrawSurface {
   // source's colour key leave the destination unchanged.
   void BlitStretched(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface* source,
                      bool transparent) {
+    // A frame that goes whole to the device: its tens of thousands of blits are recorded here.
+    if (executor_ != nullptr && recorder_ && hasInterface_ && !primary_ && source != nullptr &&
+        source->hasInterface_ && !source->primary_) [[likely]] {
+      RecordWholeBlit(destRect, srcRect, *source, transparent, Bounds());
+      return;
+    }
     BlitStretchedClipped(destRect, srcRect, source, transparent, Bounds());
   }
   // The same, limited to `clip` (also clipped to this surface).
@@ -226,6 +238,28 @@ class TDirectDrawSurface {
   void BlitStretchedDirect(const TRect& destRect, const TRect& srcRect,
                            const TDirectDrawSurface& source, bool transparent, uint32_t key,
                            const TRect& visible);
+  // A blit of a frame that goes whole to the executor, from a source with pixels, limited to
+  // `clip` (within this surface): the area its ink can reach is all the device needs.
+  void RecordWholeBlit(const TRect& destRect, const TRect& srcRect,
+                       const TDirectDrawSurface& source, bool transparent, const TRect& clip) {
+    if (destRect.Empty() || srcRect.Empty()) return;
+    if (!source.Holds(srcRect)) {
+      lastResult_ = kResultInvalidRect;
+      return;
+    }
+    lastResult_ = kResultOk;
+    const TRect visible = destRect.Intersected(clip);
+    if (visible.Empty()) return;
+    // (The source's facts taken here, not through AsBlitSource: a record returned through
+    // memory and read back whole stalled every blit.)
+    recorder_->RecordWholeBlit(visible, destRect, srcRect,
+                               {&source, source.version_, source.colorKey_,
+                                transparent ? source.InkBox() : source.Bounds()},
+                               transparent);
+  }
+  bool Holds(const TRect& rect) const {
+    return rect.Left >= 0 && rect.Top >= 0 && rect.Right <= width_ && rect.Bottom <= height_;
+  }
   // The pixels are about to change: what was derived from them goes.
   void Touch();
   void SetInterface(QImage pixels);
@@ -255,6 +289,8 @@ class TDirectDrawSurface {
   mutable uint32_t inkKey_ = 0;
   uint64_t version_ = 0;
   mutable TRect inkBox_;
+  std::unique_ptr<TFrameRecorder> recorder_;
+  IFrameExecutor* executor_ = nullptr;
 
   bool lost_ = false;
   bool restoreFails_ = false;
@@ -281,16 +317,8 @@ class TDirectDrawSurface {
                   bool transparent) const;
   mutable KeyRuns keyRuns_;
   mutable TStretchCache stretched_;
-  std::unique_ptr<TFrameRecorder> recorder_;
-  IFrameExecutor* executor_ = nullptr;
   std::optional<std::string> executorFailure_;
   QRect whole_;  // the area of a frame drawn without deferral
 };
-
-// Result codes recorded on surfaces.
-inline constexpr int32_t kResultOk = 0;
-inline constexpr int32_t kResultNoInterface = -1;
-inline constexpr int32_t kResultInvalidRect = -2;
-inline constexpr int32_t kResultLocked = -3;
 
 }  // namespace tess

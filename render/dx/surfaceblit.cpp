@@ -24,23 +24,19 @@ void TDirectDrawSurface::BlitStretchedClipped(const TRect& destRect, const TRect
     lastResult_ = kResultNoInterface;
     return;
   }
+  if (recorder_ && executor_ != nullptr) {
+    RecordWholeBlit(destRect, srcRect, *source, transparent, clip.Intersected(Bounds()));
+    return;
+  }
   // Within the source (srcRect is not empty here).
-  if (srcRect.Left < 0 || srcRect.Top < 0 || srcRect.Right > source->width_ ||
-      srcRect.Bottom > source->height_) {
+  if (!source->Holds(srcRect)) {
     lastResult_ = kResultInvalidRect;
     return;
   }
   lastResult_ = kResultOk;
   const TRect visible = destRect.Intersected(clip).Intersected(Bounds());
   if (visible.Empty()) return;
-  if (recorder_ && executor_ != nullptr) {
-    // The device draws every frame whole: the area the ink can reach is all it needs.
-    // (The source's facts taken here, not through AsBlitSource: a record returned through
-    // memory and read back whole stalled every blit.)
-    const TRect ink = transparent ? source->InkBox() : source->Bounds();
-    recorder_->RecordWholeBlit(visible, destRect, srcRect,
-                               {source, source->version_, source->colorKey_, ink}, transparent);
-  } else if (recorder_) {
+  if (recorder_) {
     // Only the pixels the source's ink lands on can change: a tighter area to redraw.
     const TRect footprint = Footprint(destRect, srcRect, *source, transparent).Intersected(visible);
     if (!footprint.Empty())

@@ -7,6 +7,7 @@
 #include "render/cpu/pixelcopy.h"
 #include "render/dx/errors.h"
 #include "render/frame/faults.h"
+#include "render/frame/frameexecutor.h"
 
 namespace tess {
 namespace {
@@ -105,25 +106,50 @@ TEST_F(SurfaceTest, ClippingNeverChangesTheMapping) {
   }
 }
 
+// Takes the frames of a deferred surface whole and keeps their drawings.
+struct KeepingExecutor : IFrameExecutor {
+  TExecution Execute(const TRecordedFrame& frame) override {
+    kept.assign(frame.ops.begin(), frame.ops.end());
+    return {};
+  }
+  std::vector<TDrawOp> kept;
+};
+
 TEST_F(SurfaceTest, EmptyOrOutsideRectanglesDrawNothing) {
   MakeNumberedSource(4, 4);
   dest_.SetSize(10, 10);
   const TRect rects[] = {{3, 3, 3, 8},       {3, 3, 8, 3},    {5, 5, 2, 9},
                          {-20, -20, -1, -1}, {10, 0, 20, 10}, {0, 10, 10, 20}};
+  // Drawn here, and recorded for an executor (the device's path), which must get none of them.
+  KeepingExecutor device;
+  TDirectDrawSurface recorded(ddraw_);
+  recorded.SetSize(10, 10);
+  recorded.SetDeferred(true);
+  recorded.SetExecutor(&device);
   for (const auto& r : rects) {
     dest_.FillDeviceColor(0x222222);
     dest_.BlitStretched(r, RectOfSize(4, 4), &source_, false);
+    recorded.BlitStretched(r, RectOfSize(4, 4), &source_, false);
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 10; ++x)
         ASSERT_EQ(dest_.ReadPixel(x, y), 0x222222u);
     }
   }
   // An empty source rectangle, a missing source and a source rectangle beyond the source.
-  dest_.BlitStretched({0, 0, 5, 5}, {2, 2, 2, 4}, &source_, false);
-  dest_.BlitStretched({0, 0, 5, 5}, RectOfSize(4, 4), nullptr, false);
-  dest_.BlitStretched({0, 0, 5, 5}, RectOfSize(5, 5), &source_, false);
-  EXPECT_EQ(dest_.LastResult(), kResultInvalidRect);
+  for (TDirectDrawSurface* surface : {&dest_, &recorded}) {
+    surface->BlitStretched({0, 0, 5, 5}, {2, 2, 2, 4}, &source_, false);
+    surface->BlitStretched({0, 0, 5, 5}, RectOfSize(4, 4), nullptr, false);
+    surface->BlitStretched({0, 0, 5, 5}, RectOfSize(5, 5), &source_, false);
+    EXPECT_EQ(surface->LastResult(), kResultInvalidRect);
+  }
   EXPECT_EQ(dest_.ReadPixel(0, 0), 0x222222u);
+  // Only a blit that shows goes to the executor, limited to the surface.
+  recorded.BlitStretched({6, -2, 14, 6}, RectOfSize(4, 4), &source_, false);
+  EXPECT_EQ(recorded.LastResult(), kResultOk);
+  recorded.CommitFrame();
+  ASSERT_EQ(device.kept.size(), 1u);
+  EXPECT_EQ(device.kept[0].bounds, (TRect{6, 0, 10, 6}));
+  EXPECT_EQ(device.kept[0].dest, (TRect{6, -2, 14, 6}));
 }
 
 TEST_F(SurfaceTest, TheColourKeyMatchesExactlyOneRawValue) {
