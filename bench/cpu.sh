@@ -14,7 +14,8 @@
 # program's own choice. gl forces the graphics device; where its only GL is Mesa's rasteriser,
 # --noop runs it on Mesa's no-op driver (GALLIUM_NOOP=1: nothing is rasterised or shown, which
 # leaves the processor's share that a real device would leave us; the self-check, which such a
-# driver cannot pass, is skipped).
+# driver cannot pass, is skipped). With gl, the floor of a frame on the device is measured too:
+# a program that only clears a frame, copies it to a window and swaps (bench/glfloor.cpp).
 #
 # The heaviest settings: 100 zooming symbols of 100 to 110 pixels both ways, or 100 drifting
 # symbols of the largest size, or a chain in every 15-pixel column as long as the checks allow,
@@ -125,6 +126,28 @@ for size in $sizes; do
     done
   done
   done
+  # The floor of a frame on the device (a clear, a copy to the window and a swap; no drawing of
+  # ours), measured like the saver, beside its figures.
+  if [[ " $renderers " == *" gl "* ]]; then
+    for run in $(seq "$runs"); do
+      floor_env=()
+      [ "$noop" = 1 ] && floor_env+=(GALLIUM_NOOP=1)
+      env "${floor_env[@]}" "$build/bench/tessarine-glfloor" --warm-up 5 --seconds "$((windows * 5))" \
+        >"$work/floor" 2>&1 &
+      saver=$!
+      until grep -q warm "$work/floor" || ! kill -0 "$saver" 2>/dev/null; do sleep 0.05; done
+      x0=$(cpu_ms "$xvfb")
+      wait "$saver" || { echo "the floor program failed: $(cat "$work/floor")" >&2; exit 1; }
+      saver=""
+      x1=$(cpu_ms "$xvfb")
+      read -r frames p < <(sed -nE 's/^frames ([0-9]+) program_ms ([0-9.]+)/\1 \2/p' "$work/floor")
+      awk -v size="$size" -v run="$run" -v f="$frames" -v p="$p" -v x="$((x1 - x0))" 'BEGIN {
+          printf "%-9s floor    run %s: program %.3f ms, X server %.3f ms, total %.3f ms per frame\n",
+            size, run, p / f, x / f, (p + x) / f
+          printf "%s floor %.4f %.4f %.4f\n", size, p / f, x / f, (p + x) / f >> "/dev/stderr"
+        }' 2>>"$results"
+    done
+  fi
   peer_program=/usr/libexec/xscreensaver/xmatrix
   if [ "$peer" = 1 ] && [ -x "$peer_program" ]; then
     for run in $(seq "$runs"); do
@@ -164,6 +187,11 @@ for size in $sizes; do
               size, r, scene, p[m], x[m], t[m], fps[m], t[m] * fps[m] / 10, median(first, NR), median(peak, NR), median(xc, NR), median(th, NR) }'
   done
   done
+  { grep "^$size floor " "$results" || true; } | sort -k5 -n | awk -v size="$size" '
+    { p[NR] = $3; x[NR] = $4; t[NR] = $5 }
+    END { if (NR == 0) exit; m = int((NR + 1) / 2)
+          printf "%-9s floor   : program %.3f + X server %.3f = %.3f ms per frame (the device path with no drawing)\n",
+            size, p[m], x[m], t[m] }'
   { grep "^$size peer " "$results" || true; } | sort -k5 -n | awk -v size="$size" '
     { p[NR] = $3; x[NR] = $4; t[NR] = $5 }
     END { if (NR == 0) exit; m = int((NR + 1) / 2)
