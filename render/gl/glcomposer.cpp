@@ -23,19 +23,10 @@ bool SamplesInRange(const TDrawOp& op) {
 
 // A quad's place on the frame and in its texture.
 void PlaceQuad(TQuad& quad, const TDrawOp& op, const TRect& dest, const TRect& src) {
-  quad.bounds[0] = op.bounds.Left;
-  quad.bounds[1] = op.bounds.Top;
-  quad.bounds[2] = op.bounds.Right;
-  quad.bounds[3] = op.bounds.Bottom;
+  quad.bounds = op.bounds;
+  quad.dest = dest;
+  quad.src = src;
   quad.value = op.value;
-  quad.dest[0] = dest.Left;
-  quad.dest[1] = dest.Top;
-  quad.dest[2] = dest.Width();
-  quad.dest[3] = dest.Height();
-  quad.src[0] = src.Left;
-  quad.src[1] = src.Top;
-  quad.src[2] = src.Width();
-  quad.src[3] = src.Height();
   quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
 }
 

@@ -29,8 +29,8 @@ void main() {
   vec2 p = vec2(float((corner & 1) == 0 ? bounds.x : bounds.z),
                 float((corner & 2) == 0 ? bounds.y : bounds.w));
   gl_Position = vec4(p / viewport * 2.0 - 1.0, 0.0, 1.0);
-  vDest = dest;
-  vSrc = src;
+  vDest = ivec4(dest.xy, dest.zw - dest.xy);  // left, top, width, height
+  vSrc = ivec4(src.xy, src.zw - src.xy);
   vValue = valueMode.x;
   vMode = valueMode.y;
 }

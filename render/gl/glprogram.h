@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "render/frame/rect.h"
+
 namespace tess {
 
 enum class TQuadMode : uint32_t {
@@ -21,11 +23,12 @@ enum class TQuadMode : uint32_t {
   kText = 3,   // value: the raw pen; the picture holds the pixels beneath, unit 1 the coverage
 };
 
-// One quad as the vertex shader reads it.
+// One quad as the vertex shader reads it: the rectangles as a recorded drawing has them (left,
+// top, right, bottom), so that most of a quad is copied from the recording whole.
 struct TQuad {
-  int32_t bounds[4];  // left, top, right, bottom
-  int32_t dest[4];    // left, top, width, height
-  int32_t src[4];     // left, top, width, height (in the texture)
+  TRect bounds;  // the pixels drawn
+  TRect dest;    // the blit's destination
+  TRect src;     // the blit's source, in the texture
   uint32_t value;
   TQuadMode mode;
 };

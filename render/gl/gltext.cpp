@@ -21,11 +21,7 @@ constexpr uint64_t kCoverageIdleFrames = 120;
 constexpr size_t kCoverageKept = 8;
 
 TQuad QuadOver(const TRect& bounds, TQuadMode mode, uint32_t value) {
-  return {{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom},
-          {bounds.Left, bounds.Top, bounds.Width(), bounds.Height()},
-          {0, 0, bounds.Width(), bounds.Height()},
-          value,
-          mode};
+  return {bounds, bounds, RectOfSize(bounds.Width(), bounds.Height()), value, mode};
 }
 
 void Upload(const QImage& image) {
