@@ -128,7 +128,9 @@ for size in $sizes; do
   done
   # The floor of a frame on the device (a clear, a copy to the window and a swap; no drawing of
   # ours), measured like the saver, beside its figures.
-  if [[ " $renderers " == *" gl "* ]]; then
+  if [[ " $renderers " == *" gl "* ]] && [ ! -x "$build/bench/tessarine-glfloor" ]; then
+    echo "(no floor: $build/bench/tessarine-glfloor is not built)"
+  elif [[ " $renderers " == *" gl "* ]]; then
     for run in $(seq "$runs"); do
       floor_env=()
       [ "$noop" = 1 ] && floor_env+=(GALLIUM_NOOP=1)
