@@ -7,7 +7,6 @@
 //
 // Prints "warm" once warmed up, then "frames N program_ms P" after the measured seconds (P: this
 // process's processor time over them), so that a script can measure the X server alongside.
-#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <X11/Xlib.h>
 
@@ -16,7 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <thread>
+
+#include "render/gl/egl/eglx11window.h"
 
 namespace {
 
@@ -35,8 +38,10 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   double warmUp = 5, seconds = 10;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--warm-up") == 0)
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 == argc)
+      return Fail("usage: tessarine-glfloor [--warm-up S] [--seconds S]");
+    else if (std::strcmp(argv[i], "--warm-up") == 0)
       warmUp = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seconds") == 0)
       seconds = std::atof(argv[i + 1]);
@@ -55,32 +60,11 @@ int main(int argc, char** argv) {
   XMapWindow(x, window);
   XSync(x, False);
 
-  EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return Fail("no EGL");
-  const EGLint config[] = {EGL_SURFACE_TYPE,
-                           EGL_WINDOW_BIT,
-                           EGL_RENDERABLE_TYPE,
-                           EGL_OPENGL_ES3_BIT,
-                           EGL_RED_SIZE,
-                           8,
-                           EGL_GREEN_SIZE,
-                           8,
-                           EGL_BLUE_SIZE,
-                           8,
-                           EGL_NONE};
-  EGLConfig chosen = nullptr;
-  EGLint found = 0;
-  if (!eglChooseConfig(display, config, &chosen, 1, &found) || found == 0)
-    return Fail("no EGL configuration for a window");
-  const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  eglBindAPI(EGL_OPENGL_ES_API);
-  EGLContext context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, version);
-  EGLSurface surface =
-      eglCreateWindowSurface(display, chosen, static_cast<EGLNativeWindowType>(window), nullptr);
-  if (context == EGL_NO_CONTEXT || surface == EGL_NO_SURFACE ||
-      !eglMakeCurrent(display, surface, surface, context))
-    return Fail("no OpenGL ES 3 context on the window");
-  eglSwapInterval(display, 0);
+  // The saver's own context on an X window, so that the floor is its path with nothing drawn.
+  std::string error;
+  const std::unique_ptr<tess::TEglX11Window> device =
+      tess::TEglX11Window::Open(static_cast<uint32_t>(window), error);
+  if (device == nullptr || !device->MakeCurrent()) return Fail(error.c_str());
 
   GLuint texture = 0, framebuffer = 0;
   glGenTextures(1, &texture);
@@ -114,14 +98,15 @@ int main(int argc, char** argv) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    eglSwapBuffers(display, surface);
+    device->Swap();
     ++frames;
     next += period;
     std::this_thread::sleep_until(next);
   }
   std::printf("frames %ld program_ms %.1f\n", frames, ProcessMilliseconds() - measuredFrom);
-  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglTerminate(display);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  XDestroyWindow(x, window);
   XCloseDisplay(x);
   return 0;
 }
