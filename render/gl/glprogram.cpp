@@ -189,11 +189,19 @@ TGlProgram::~TGlProgram() {
 }
 
 void TGlProgram::Begin(int32_t width, int32_t height, bool misroundText) {
-  glUseProgram(text_.id);
-  glUniform2f(text_.viewport, static_cast<float>(width), static_cast<float>(height));
-  glUniform1ui(text_.rounding, misroundText ? 0u : 0x80u);
+  // Set only when they change: every call costs the driver some checking, each frame.
+  const uint32_t rounding = misroundText ? 0u : 0x80u;
+  if (width != uniformWidth_ || height != uniformHeight_ || rounding != uniformRounding_) {
+    glUseProgram(text_.id);
+    glUniform2f(text_.viewport, static_cast<float>(width), static_cast<float>(height));
+    glUniform1ui(text_.rounding, rounding);
+    glUseProgram(pictures_.id);
+    glUniform2f(pictures_.viewport, static_cast<float>(width), static_cast<float>(height));
+    uniformWidth_ = width;
+    uniformHeight_ = height;
+    uniformRounding_ = rounding;
+  }
   glUseProgram(pictures_.id);
-  glUniform2f(pictures_.viewport, static_cast<float>(width), static_cast<float>(height));
   glBindVertexArray(vertexArray_);
   glActiveTexture(GL_TEXTURE0);
   drawCalls_ = 0;

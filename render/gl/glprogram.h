@@ -67,6 +67,9 @@ class TGlProgram {
   std::string error_;
   Program pictures_, text_;
   uint32_t vertexArray_ = 0, instanceBuffer_ = 0;
+  // What the programs' uniforms hold (they keep their values from frame to frame).
+  int32_t uniformWidth_ = 0, uniformHeight_ = 0;
+  uint32_t uniformRounding_ = 0;
   size_t capacity_ = 0;
   bool mapped_ = false;
   int drawCalls_ = 0;
