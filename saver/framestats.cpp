@@ -13,6 +13,7 @@
 #include <string>
 
 #include "render/pacing/framepacer.h"
+#include "render/present/presenter.h"
 
 namespace tess {
 
@@ -55,7 +56,7 @@ void TFrameStats::Restart() {
 }
 
 void TFrameStats::AddFrame(double composeMilliseconds, double presentMilliseconds, int steps,
-                           const IFramePacer* pacer, const std::string& renderer) {
+                           IPresenter* presenter) {
   if (!enabled_) return;
   if (!firstFrameSaid_) {
     firstFrameSaid_ = true;
@@ -67,7 +68,10 @@ void TFrameStats::AddFrame(double composeMilliseconds, double presentMillisecond
   present_.push_back(presentMilliseconds);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStart_).count();
-  if (seconds >= kReportSeconds) Report(seconds, pacer, renderer);
+  if (seconds >= kReportSeconds) {
+    Report(seconds, presenter != nullptr ? presenter->Pacer() : nullptr,
+           presenter != nullptr ? presenter->RendererDescription() : std::string());
+  }
 }
 
 void TFrameStats::Report(double seconds, const IFramePacer* pacer, const std::string& renderer) {

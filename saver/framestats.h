@@ -12,6 +12,7 @@
 namespace tess {
 
 class IFramePacer;
+class IPresenter;
 
 class TFrameStats {
  public:
@@ -21,9 +22,10 @@ class TFrameStats {
   bool Enabled() const { return enabled_; }
 
   // One frame: the time spent composing it and presenting it (waiting for the refresh excluded),
-  // the scene steps it took, and what paces the frames, when known.
+  // the scene steps it took, and what presented it, when known (asked for its pacer and
+  // renderer only when a report is due).
   void AddFrame(double composeMilliseconds, double presentMilliseconds, int steps = 1,
-                const IFramePacer* pacer = nullptr, const std::string& renderer = {});
+                IPresenter* presenter = nullptr);
   // Frames start again after a pause: the time without them counts for nothing.
   void Restart();
   // Names the monitor in every line ("HDMI-1: 60.0 fps ..."); empty for the primary one.

@@ -180,10 +180,8 @@ bool TSaverEngine::DrawFrame(int steps) {
     DXD1.Flip();
     if (stats_.Enabled()) {
       const double recording = std::chrono::duration<double, std::milli>(flip - start).count();
-      IPresenter* presenter = DXD1.Presenter();
       stats_.AddFrame(recording + DXD1.LastCommitMilliseconds(), DXD1.LastPresentMilliseconds(),
-                      steps, presenter != nullptr ? presenter->Pacer() : nullptr,
-                      presenter != nullptr ? presenter->RendererDescription() : std::string());
+                      steps, DXD1.Presenter());
     }
   } catch (const std::exception& error) {
     ReportFailure(TFailureKind::kFlip, error.what());
