@@ -37,13 +37,14 @@ class TGlTextures {
   // The place of a blit's pixels, uploaded where they changed; false for a picture without pixels.
   bool PlaceOf(const TDrawOp& blit, TPlace& place);
 
-  // Where the texels of a picture asked for lately are: its texture, and the top left of its
-  // pixels there (a blit reads them at its own source rectangle moved by that). Null when the
-  // picture has no texture at the blit's version yet, or has to be sampled: PlaceOf then.
+  // Where a picture's texels are: its texture, and the top left of its pixels there (a blit
+  // reads them at its own source rectangle moved by that).
   struct TAtlasSpot {
     uint32_t id = 0;  // 0: nothing recent
     int32_t x = 0, y = 0;
   };
+  // The spot of a picture asked for lately; null when it has no texture at the blit's version
+  // yet, or has to be sampled: PlaceOf then.
   const TAtlasSpot* RecentPlace(const TDrawOp& blit) {
     // A frame's tens of thousands of symbols come from a few hundred pictures: the slot says
     // where, and neither the picture nor the table is looked at.
