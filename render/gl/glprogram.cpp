@@ -200,8 +200,9 @@ void TGlProgram::Begin(int32_t width, int32_t height, bool misroundText) {
     uniformWidth_ = width;
     uniformHeight_ = height;
     uniformRounding_ = rounding;
+  } else {
+    glUseProgram(pictures_.id);
   }
-  glUseProgram(pictures_.id);
   glBindVertexArray(vertexArray_);
   glActiveTexture(GL_TEXTURE0);
   drawCalls_ = 0;
