@@ -24,9 +24,10 @@ inline int64_t nearest(long double x) {
 // where integer arithmetic gives exactly the extended-precision answer (halves to the even
 // neighbour) at a fraction of the cost; the chains scene rounds two of these per sprite.
 constexpr int64_t NearestHalf(int64_t twice) {
-  if (twice % 2 == 0) return twice / 2;
-  const int64_t below = twice >= 0 ? twice / 2 : -((1 - twice) / 2);  // floor(twice / 2)
-  return below % 2 == 0 ? below : below + 1;
+  // floor(twice / 2), and one more where that is odd and a half was dropped: without branches,
+  // which a frame of tens of thousands of sprites mispredicts half the time.
+  const int64_t below = twice >> 1;
+  return below + (twice & below & 1);
 }
 
 // The same, stored into a signed 32-bit field: the low 32 bits, as the original stored them.

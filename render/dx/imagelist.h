@@ -59,11 +59,12 @@ class alignas(64) TPictureCollectionItem {
 
   // Inline, as the surface's blit: the scenes draw tens of thousands of symbols a frame.
   void DrawStretched(TDirectDrawSurface& dest, const TRect& destRect, int32_t patternIndex) {
-    if (!initialized_ || patternIndex < 0 || patternIndex >= PatternCount()) return;
-    if (patternIndex == 0) {
-      dest.BlitStretched(destRect, firstRect_, firstSurface_, Transparent);
+    if (!initialized_ || patternIndex < 0) return;
+    if (patternIndex == 0) {  // (asks the pattern list no size: a division)
+      if (!patterns_.empty()) dest.BlitStretched(destRect, firstRect_, firstSurface_, Transparent);
       return;
     }
+    if (patternIndex >= PatternCount()) return;
     const Pattern& pattern = patterns_[static_cast<size_t>(patternIndex)];
     dest.BlitStretched(destRect, pattern.rect, pattern.surface.get(), Transparent);
   }
