@@ -252,9 +252,8 @@ class TDirectDrawSurface {
     if (visible.Empty()) return;
     // (The source's facts taken here, not through AsBlitSource: a record returned through
     // memory and read back whole stalled every blit.)
-    recorder_->RecordWholeBlit(visible, destRect, srcRect,
-                               {&source, source.version_, source.colorKey_,
-                                transparent ? source.InkBox() : source.Bounds()},
+    recorder_->RecordWholeBlit(visible, destRect, srcRect, &source, source.version_,
+                               source.colorKey_, transparent ? source.InkBox() : source.Bounds(),
                                transparent);
   }
   bool Holds(const TRect& rect) const {

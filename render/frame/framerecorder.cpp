@@ -49,7 +49,8 @@ void TFrameRecorder::RecordBlit(const TRect& bounds, const TRect& dest, const TR
   h = Mix(h, reinterpret_cast<uintptr_t>(source.surface));
   h = Mix(h, source.version);
   h = Mix(h, (uint64_t{source.key} << 1) | (transparent ? 1 : 0));
-  RecordWholeBlit(bounds, dest, src, source, transparent);
+  RecordWholeBlit(bounds, dest, src, source.surface, source.version, source.key, source.ink,
+                  transparent);
   current_.back().digest = h;
 }
 

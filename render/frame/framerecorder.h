@@ -36,15 +36,17 @@ struct TDrawOp {
   enum class Kind : uint8_t { kFill, kBlit, kText };
   TDrawOp() = default;
   // A blit, every field written once (made in place in a frame's list, with no zeroing first).
+  // The source's facts come one by one: gathered into a record on the stack first, they were
+  // written there and read back whole, which stalled every blit.
   TDrawOp(const TRect& blitBounds, const TRect& blitDest, const TRect& blitSrc,
-          const TBlitSource& from, bool keyed)
+          const TDirectDrawSurface* from, uint64_t version, uint32_t key, TRect ink, bool keyed)
       : bounds(blitBounds),
         dest(blitDest),
         src(blitSrc),
-        sourceInk(from.ink),
-        source(from.surface),
-        sourceVersion(from.version),
-        value(from.key),
+        sourceInk(ink),
+        source(from),
+        sourceVersion(version),
+        value(key),
         kind(Kind::kBlit),
         transparent(keyed) {}
 
@@ -106,8 +108,9 @@ class TFrameRecorder {
   // so it has no digest (should it be drawn here after all, it is drawn whole: the history is
   // gone then). Inline, and written once: tens of thousands a frame.
   void RecordWholeBlit(const TRect& bounds, const TRect& dest, const TRect& src,
-                       const TBlitSource& source, bool transparent) {
-    current_.emplace_back(bounds, dest, src, source, transparent);
+                       const TDirectDrawSurface* source, uint64_t version, uint32_t key, TRect ink,
+                       bool transparent) {
+    current_.emplace_back(bounds, dest, src, source, version, key, ink, transparent);
   }
   void RecordText(const TRect& bounds, TTextOp text);
 
