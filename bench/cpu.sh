@@ -68,6 +68,7 @@ trap cleanup EXIT
 source bench/benchlib.sh
 
 source tests/support/xconnections.sh
+source tests/support/processes.sh
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$1/status"; }
 
 # The heaviest settings of a scene on a screen of W x H pixels.
@@ -170,7 +171,7 @@ for size in $sizes; do
   elif [ "$peer" = 1 ]; then
     echo "(no peer: install xscreensaver-data-extra for $peer_program)"
   fi
-  kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""
+  end_process "$xvfb" 10 || true; xvfb=""
 done
 
 echo

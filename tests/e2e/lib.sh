@@ -19,10 +19,14 @@ E2E_PIDS=()
 # e2e_leftovers: ends whatever this test started that outlived what started it (a bar whose
 # compositor was killed spins at 100 % of a core; a locker's placeholders live in sessions of
 # their own), known by this test's folders in its environment. Processes may end while it looks:
-# nothing here may fail the test's exit.
+# nothing here may fail the test's exit. Reading a process's environment waits while the kernel
+# holds the process (mid-exec, say), so the look is bounded.
 e2e_leftovers() {
-  local file pid
-  for file in $(grep -lzsE "^XDG_(CONFIG_HOME|RUNTIME_DIR)=$E2E_WORK/" /proc/[0-9]*/environ || true); do
+  local file pid found status=0
+  found=$(timeout -s KILL 10 grep -lzsE "^XDG_(CONFIG_HOME|RUNTIME_DIR)=$E2E_WORK/" \
+    /proc/[0-9]*/environ) || status=$?
+  [ "$status" -lt 124 ] || report_stuck "the look for leftovers took 10 s"
+  for file in $found; do
     pid=${file#/proc/}
     pid=${pid%/environ}
     [ "$pid" = $$ ] || kill -9 "$pid" 2>/dev/null || true
@@ -32,16 +36,17 @@ e2e_leftovers() {
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  [ -z "$XVFB_PID" ] || end_xvfb
   e2e_leftovers
   # Whatever a desktop service mounted in our folders goes first.
   awk -v w="$E2E_WORK" 'index($2, w) == 1 { print $2 }' /proc/mounts | sort -r |
-    while read -r mount; do umount -l "$mount" 2>/dev/null || true; done
+    while read -r mount; do timeout -s KILL 10 umount -l "$mount" 2>/dev/null || true; done
   rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xconnections.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/processes.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
@@ -61,10 +66,15 @@ start_xvfb() {
   note "Xvfb on $DISPLAY at ${1}x${2}"
 }
 
+# end_xvfb: ends the display. Now and then Xvfb outlives a SIGTERM on a busy machine; killed, it
+# leaves its socket behind, which goes with it (no other server can have taken that name).
+end_xvfb() {
+  end_process "$XVFB_PID" 10 || rm -f "/tmp/.X11-unix/X${DISPLAY#:}"
+}
+
 # stop_xvfb: ends the display, for a test that needs another.
 stop_xvfb() {
-  kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
+  end_xvfb
   XVFB_PID=""
 }
 
