@@ -1,11 +1,17 @@
 #include "saver/powersource.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QSocketNotifier>
+#include <chrono>
+#include <cstdio>
+
+#include "core/busprobe.h"
 
 namespace tess {
 
@@ -15,14 +21,70 @@ const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kOnBattery = QStringLiteral("OnBattery");
+// PropertiesChanged(interface, changed properties, invalidated properties)
+const QString kPropertiesChangedSignature = QStringLiteral("sa{sv}as");
+
+// As long as a display may take to answer.
+constexpr std::chrono::seconds kBusAnswerLimit{5};
+
+// OnBattery is a boolean; a value of any other type counts as mains.
+bool OnBatteryValue(const QVariant& value) {
+  return value.typeId() == QMetaType::Bool && value.toBool();
+}
 
 }  // namespace
 
 TPowerSource::TPowerSource() {
+  const std::string address = SystemBusAddress();
+  greeting_ = std::make_unique<TBusGreeting>(address);
+  if (greeting_->Answer() != TBusAnswer::kSilent) {
+    EndGreeting();  // answered at once (nothing there), or not a socket we greet
+    return;
+  }
+  greetingRead_ = std::make_unique<QSocketNotifier>(greeting_->Socket(), QSocketNotifier::Read);
+  greetingWrite_ = std::make_unique<QSocketNotifier>(greeting_->Socket(), QSocketNotifier::Write);
+  connect(greetingRead_.get(), &QSocketNotifier::activated, this, [this] { GreetingStep(); });
+  connect(greetingWrite_.get(), &QSocketNotifier::activated, this, [this] { GreetingStep(); });
+  greetingLimit_.setSingleShot(true);
+  connect(&greetingLimit_, &QTimer::timeout, this, [this, address] {
+    std::fprintf(stderr,
+                 "tessarine: the system bus (%s) gave no answer within %lld s: counted as on "
+                 "mains\n",
+                 address.c_str(), static_cast<long long>(kBusAnswerLimit.count()));
+    std::fflush(stderr);
+    greetingRead_.reset();
+    greetingWrite_.reset();
+    greeting_.reset();
+  });
+  greetingLimit_.start(kBusAnswerLimit);
+}
+
+TPowerSource::~TPowerSource() = default;
+
+void TPowerSource::GreetingStep() {
+  if (!greeting_) return;
+  greeting_->Step();
+  if (greetingWrite_ && !greeting_->WantsWrite()) greetingWrite_->setEnabled(false);
+  if (greeting_->Answer() != TBusAnswer::kSilent) EndGreeting();
+}
+
+void TPowerSource::EndGreeting() {
+  greetingLimit_.stop();
+  greetingRead_.reset();
+  greetingWrite_.reset();
+  const TBusAnswer answer = greeting_->Answer();
+  greeting_.reset();
+  // No bus (nothing listens): mains. Addresses we do not greet are the library's to try.
+  if (answer == TBusAnswer::kAnswers || answer == TBusAnswer::kNotGreeted) Follow();
+}
+
+void TPowerSource::Follow() {
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return;  // no system bus: mains
+  // Taken as a whole message: its arguments are read only once their signature is known (an
+  // owner of the name may send anything under the signal's name).
   bus.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-              SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+              SLOT(PropertiesChanged(QDBusMessage)));
   watcher_ = new QDBusServiceWatcher(
       kService, bus,
       QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
@@ -32,26 +94,35 @@ TPowerSource::TPowerSource() {
   Ask();
 }
 
-TPowerSource::~TPowerSource() = default;
-
 void TPowerSource::Ask() {
   QDBusMessage get =
       QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
   get << kService << kOnBattery;
   auto* call = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-    const QDBusPendingReply<QDBusVariant> reply = *done;
-    // No UPower (the bus says the name has no owner) is mains, as is any other error.
-    Set(!reply.isError() && reply.value().variant().toBool());
+    const QDBusMessage reply = done->reply();
+    // No UPower (the bus says the name has no owner) is mains, as is any other error or an
+    // answer of another type.
+    const bool battery = reply.type() == QDBusMessage::ReplyMessage &&
+                         reply.signature() == QLatin1String("v") &&
+                         OnBatteryValue(reply.arguments().value(0).value<QDBusVariant>().variant());
+    Set(battery);
     done->deleteLater();
   });
 }
 
-void TPowerSource::PropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                     const QStringList& invalidated) {
-  if (interface != kService) return;
+void TPowerSource::PropertiesChanged(const QDBusMessage& message) {
+  // Anything else than the signal's own signature says nothing we can trust: mains.
+  if (message.signature() != kPropertiesChangedSignature) {
+    Set(false);
+    return;
+  }
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.value(0).toString() != kService) return;
+  const auto changed = qdbus_cast<QVariantMap>(arguments.value(1));
+  const auto invalidated = qdbus_cast<QStringList>(arguments.value(2));
   if (changed.contains(kOnBattery)) {
-    Set(changed.value(kOnBattery).toBool());
+    Set(OnBatteryValue(changed.value(kOnBattery)));
   } else if (invalidated.contains(kOnBattery)) {
     Ask();
   }

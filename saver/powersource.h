@@ -2,15 +2,20 @@
 // Whether the machine runs on its battery, as UPower tells on the system bus (its OnBattery
 // property, followed through PropertiesChanged). Without a system bus or without UPower the
 // machine counts as on mains; UPower that starts or stops later is followed too. Nothing waits
-// for the bus: the first answer comes from the event loop, like every change.
+// for the bus: it is greeted first without waiting (a bus that never answers would hold the
+// connection up for ever), and the answers come from the event loop, like every change.
 #include <QObject>
-#include <QVariantMap>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
-class QDBusPendingCallWatcher;
+class QDBusMessage;
 class QDBusServiceWatcher;
+class QSocketNotifier;
 
 namespace tess {
+
+class TBusGreeting;
 
 class TPowerSource : public QObject {
   Q_OBJECT
@@ -24,13 +29,19 @@ class TPowerSource : public QObject {
   std::function<void()> OnChange;
 
  private slots:
-  void PropertiesChanged(const QString& interface, const QVariantMap& changed,
-                         const QStringList& invalidated);
+  void PropertiesChanged(const QDBusMessage& message);
 
  private:
+  // Once the bus has answered the greeting: follow UPower on it.
+  void Follow();
+  void GreetingStep();
+  void EndGreeting();
   void Ask();
   void Set(bool onBattery);
 
+  std::unique_ptr<TBusGreeting> greeting_;
+  std::unique_ptr<QSocketNotifier> greetingRead_, greetingWrite_;
+  QTimer greetingLimit_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool onBattery_ = false;
 };

@@ -66,6 +66,21 @@ on_battery false
 wait_for_lines "on mains" 1
 next_report
 at_most 36 "$FPS" || fail "back on mains only $FPS frames a second"
+
+note "a PropertiesChanged of another signature from UPower's name is passed over, not read"
+on_battery true
+wait_for_lines "on battery" 1
+"$PYTHON" - <<'PY'
+import dbus
+mock = dbus.Interface(dbus.SystemBus().get_object('org.freedesktop.UPower', '/org/freedesktop/UPower'),
+                      'org.freedesktop.DBus.Mock')
+mock.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{ss}as',
+                ['org.freedesktop.UPower', dbus.Dictionary({'OnBattery': 'yes'}, signature='ss'),
+                 dbus.Array([], signature='s')])
+PY
+wait_for_lines "on mains" 2
+still_running "$WALLPAPER" || fail "the wallpaper ended on a signal of another signature"
+on_battery false
 kill -TERM "$WALLPAPER"
 wait_exit "$WALLPAPER" 5
 grep -q "^\[Wallpaper\]" "$SETTINGS" || fail "the wallpaper did not write its keys: $(cat "$SETTINGS")"
