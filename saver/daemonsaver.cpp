@@ -65,15 +65,14 @@ int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
   };
 
   // Frames only while the daemon's window can be seen: a locker may cover it for hours.
-  TFrameGate gate(nullptr, device.Window());
-  gate.OnChange = [&] {
-    engine.SetShown(gate.Shown());
-    if (gate.Shown()) {
+  TFrameGate gate(nullptr, device.Window(), [&](bool shown) {
+    engine.SetShown(shown);
+    if (shown) {
       engine.ResumeFrames();
     } else {
       engine.PauseFrames();
     }
-  };
+  });
 
   int status = 0;
   try {

@@ -18,8 +18,9 @@ uint32_t XWindowOf(QWidget& window) {
   return static_cast<uint32_t>(window.winId());
 }
 
-TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::string label, bool background)
-    : label_(std::move(label)) {
+TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::function<void(bool shown)> onChange,
+                       std::string label, bool background)
+    : onChange_(std::move(onChange)), label_(std::move(label)) {
   const char* stats = std::getenv("TESSARINE_STATS");
   stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
   if (window != nullptr) {
@@ -68,7 +69,7 @@ void TFrameGate::Update() {
     }
     std::fflush(stderr);
   }
-  if (OnChange) OnChange();
+  if (onChange_) onChange_(Shown());
 }
 
 }  // namespace tess

@@ -3,7 +3,7 @@
 // window is watched over a connection of our own (covered, unmapped, monitors powered down);
 // on every platform the GUI layer's exposure counts too: on Wayland a window whose frame
 // callbacks stop coming (its output powered off or hidden) is no longer exposed. A change calls
-// OnChange; with TESSARINE_STATS=1 it is also said once on standard error.
+// `onChange`; with TESSARINE_STATS=1 it is also said once on standard error.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -25,11 +25,13 @@ class TFrameGate : public QObject {
   // `window`: the saver's own window, or null for a daemon's; `xWindow`: the X window to watch,
   // 0 where the display is not X. `label` names the monitor in what is said, empty for none.
   // `background`: the window lies beneath all others (the wallpaper's).
-  TFrameGate(QWidget* window, uint32_t xWindow, std::string label = {}, bool background = false);
+  // `onChange` gets every change from the first on, including one that the constructor already
+  // finds (a window covered as it is made): until it is told otherwise, a window is shown.
+  TFrameGate(QWidget* window, uint32_t xWindow, std::function<void(bool shown)> onChange,
+             std::string label = {}, bool background = false);
   ~TFrameGate() override;
 
   bool Shown() const { return visibility_ == TVisibility::kShown; }
-  std::function<void()> OnChange;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +39,7 @@ class TFrameGate : public QObject {
  private:
   void Update();
 
+  std::function<void(bool shown)> onChange_;
   QWindow* qtWindow_ = nullptr;
   std::unique_ptr<TX11VisibilityWatch> watch_;
   QTimer monitorPoll_;

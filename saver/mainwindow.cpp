@@ -14,6 +14,7 @@
 #include "render/display/platform.h"
 #include "render/display/screensize.h"
 #include "render/qt/dxdrawwidget.h"
+#include "render/x11/x11monitorwatch.h"
 #include "render/x11/x11screeninfo.h"
 #include "saver/framegate.h"
 #include "saver/monitorwindow.h"
@@ -82,8 +83,9 @@ void TMain::FormShow() {
   // without one never gives: its frames do not wait for that.
   if (UseOverlayLayer()) engine_.DXT1.ActiveOnly = false;
   engine_.DXT1.SetEnabled(true);
-  gate_ = std::make_unique<TFrameGate>(this, XWindowOf(*this));
-  gate_->OnChange = [this] { FollowVisibility(); };
+  // (The gate's first word comes before gate_ is set: FollowScreens asks it again below.)
+  gate_ =
+      std::make_unique<TFrameGate>(this, XWindowOf(*this), [this](bool) { FollowVisibility(); });
   FollowScreens();
   connect(qApp, &QGuiApplication::screenAdded, this, [this] { FollowScreens(); });
   connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) {
@@ -98,6 +100,8 @@ void TMain::FormShow() {
     FollowVisibility();
   });
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowScreens(); });
+  if (OnX11() && !UseOverlayLayer())
+    randr_ = TX11MonitorWatch::Open([this] { FollowScreenGeometry(); });
 }
 
 void TMain::resizeEvent(QResizeEvent* event) {
@@ -112,7 +116,7 @@ void TMain::resizeEvent(QResizeEvent* event) {
   QTimer::singleShot(0, this, [this] {
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr || closing_ || !hookInstalled_) return;
-    if (geometry() == primary->geometry()) {
+    if (geometry() == ScreenPlace(primary)) {
       recoverTries_ = 0;
     } else if (recoverTries_ < kMaxRecoverTries) {
       ++recoverTries_;

@@ -20,6 +20,7 @@ namespace tess {
 class TDXDrawWidget;
 class TFrameGate;
 class TMonitorWindow;
+class TX11MonitorWatch;
 
 class TMain : public QWidget {
  public:
@@ -75,6 +76,7 @@ class TMain : public QWidget {
   std::vector<std::unique_ptr<TMonitorWindow>> others_;
   std::vector<std::unique_ptr<TMonitorWindow>> retired_;
   std::unique_ptr<TFrameGate> gate_;
+  std::unique_ptr<TX11MonitorWatch> randr_;  // on X: monitors the GUI layer may not follow
   bool shown_ = false;
   bool hookInstalled_ = false;
   bool cursorHidden_ = false;

@@ -8,6 +8,7 @@
 #include "render/display/screensize.h"
 #include "render/qt/dxdrawwidget.h"
 #include "render/x11/x11desktopwindow.h"
+#include "render/x11/x11screeninfo.h"
 #include "saver/overlaylayer.h"
 
 namespace tess {
@@ -27,6 +28,15 @@ void SetUpSaverWindow(QWidget& window, TDXDrawWidget& drawingWindow) {
   drawingWindow.setMouseTracking(true);
 }
 
+QRect ScreenPlace(const QScreen* screen) {
+  const QRect place = screen->geometry();
+  if (!OnX11() || UseOverlayLayer()) return place;
+  const QRect monitor = MonitorRectNamed(screen->name().toStdString());
+  if (monitor.isEmpty()) return place;
+  // A screen's place keeps RandR's top left; its size is in the GUI layer's scaled pixels.
+  return QRect(monitor.topLeft(), (QSizeF(monitor.size()) / screen->devicePixelRatio()).toSize());
+}
+
 void CoverScreen(QWidget& window, QScreen* screen) {
   if (screen == nullptr) return;
   if (UseOverlayLayer()) {
@@ -34,7 +44,7 @@ void CoverScreen(QWidget& window, QScreen* screen) {
     return;
   }
   window.setScreen(screen);
-  window.setGeometry(screen->geometry());
+  window.setGeometry(ScreenPlace(screen));
   window.setWindowState(window.windowState() | Qt::WindowFullScreen);
 }
 
@@ -92,14 +102,17 @@ void TMonitorWindow::Start(std::function<void()> visibilityChanged) {
   if (role_ == TMonitorRole::kSaver) {
     raise();
   } else {
-    lower();  // an unmanaged window stays where it is put: beneath the windows there are
+    lower();  // beneath the windows there are
+    if (role_ == TMonitorRole::kUnmanagedBackground && OnX11())
+      keptDown_ = TX11BottomKeeper::Start(static_cast<uint32_t>(winId()));
   }
-  gate_ = std::make_unique<TFrameGate>(this, XWindowOf(*this), screen_->name().toStdString(),
-                                       role_ != TMonitorRole::kSaver);
-  gate_->OnChange = [this, changed = std::move(visibilityChanged)] {
-    engine_.SetShown(gate_->Shown());
-    if (changed) changed();
-  };
+  gate_ = std::make_unique<TFrameGate>(
+      this, XWindowOf(*this),
+      [this, changed = std::move(visibilityChanged)](bool shown) {
+        engine_.SetShown(shown);
+        if (changed) changed();
+      },
+      screen_->name().toStdString(), role_ != TMonitorRole::kSaver);
 }
 
 void TMonitorWindow::PlaceBeneath() {
@@ -108,7 +121,7 @@ void TMonitorWindow::PlaceBeneath() {
     return;
   }
   setScreen(screen_);
-  setGeometry(screen_->geometry());
+  setGeometry(ScreenPlace(screen_));
   // Typed before it is mapped: the window manager reads the type once, when it manages it.
   if (role_ == TMonitorRole::kDesktopBackground && OnX11())
     MarkAsDesktopWindow(static_cast<uint32_t>(winId()));
@@ -118,7 +131,7 @@ void TMonitorWindow::FollowScreen() {
   if (role_ == TMonitorRole::kSaver) {
     CoverScreen(*this, screen_);
   } else {
-    setGeometry(screen_->geometry());
+    setGeometry(ScreenPlace(screen_));
   }
 }
 

@@ -17,6 +17,7 @@ class QScreen;
 namespace tess {
 
 class TDXDrawWidget;
+class TX11BottomKeeper;
 
 // What a monitor's window is: one of the saver's, over everything; or the desktop's background,
 // typed as the desktop's for the window manager, or unmanaged and kept at the bottom.
@@ -25,6 +26,9 @@ enum class TMonitorRole { kSaver, kDesktopBackground, kUnmanagedBackground };
 // The window flags, colour and layout every saver window has: frameless, above panels and docks,
 // black until the first frame, the drawing surface's window filling it, movements tracked.
 void SetUpSaverWindow(QWidget& window, TDXDrawWidget& drawingWindow);
+// Where a window that covers `screen` must lie: the GUI layer's geometry of the screen, unless
+// RandR (on X) has the monitor elsewhere or at another size, which the GUI layer may have missed.
+QRect ScreenPlace(const QScreen* screen);
 // Puts a saver window over the whole of a screen: a full-screen window, or a surface of the
 // compositor's overlay layer where there is one.
 void CoverScreen(QWidget& window, QScreen* screen);
@@ -62,6 +66,7 @@ class TMonitorWindow : public QWidget {
   TSaverEngine engine_;
   TDXDrawWidget* dxdrawWindow_;
   std::unique_ptr<TFrameGate> gate_;
+  std::unique_ptr<TX11BottomKeeper> keptDown_;  // an unmanaged background window's place
 };
 
 }  // namespace tess

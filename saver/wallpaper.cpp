@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "render/display/platform.h"
+#include "render/x11/x11monitorwatch.h"
+#include "saver/overlaylayer.h"
 #include "settings/settings.h"
 
 namespace tess {
@@ -36,6 +39,12 @@ void TWallpaper::Start() {
     QTimer::singleShot(0, this, [this] { FollowScreens(); });
   });
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowScreens(); });
+  if (OnX11() && !UseOverlayLayer()) {
+    randr_ = TX11MonitorWatch::Open([this] {
+      for (auto& window : windows_)
+        window->FollowScreen();
+    });
+  }
 }
 
 void TWallpaper::FollowScreens() {

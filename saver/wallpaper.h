@@ -14,6 +14,8 @@
 
 namespace tess {
 
+class TX11MonitorWatch;
+
 class TWallpaper : public QObject {
  public:
   // `role`: a background role, typed as the desktop's or unmanaged.
@@ -43,6 +45,7 @@ class TWallpaper : public QObject {
   std::vector<std::unique_ptr<TMonitorWindow>> windows_;
   std::vector<std::unique_ptr<TMonitorWindow>> retired_;
   TPowerSource power_;
+  std::unique_ptr<TX11MonitorWatch> randr_;  // on X: monitors the GUI layer may not follow
   bool pausedOnBattery_ = false;
   bool stats_ = false;
 };

@@ -80,4 +80,64 @@ void MarkAsDesktopWindow(uint32_t window) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+TX11BottomKeeper::TX11BottomKeeper(std::shared_ptr<TX11Connection> connection, uint32_t window,
+                                   uint32_t root)
+    : connection_(std::move(connection)), window_(window), root_(root) {}
+
+TX11BottomKeeper::~TX11BottomKeeper() {
+  connection_->Forget(listener_);
+}
+
+std::unique_ptr<TX11BottomKeeper> TX11BottomKeeper::Start(uint32_t window) {
+  auto connection = TX11Connection::Shared();
+  if (!connection) return nullptr;
+  const uint32_t root = RootOf(connection->Xcb());
+  std::unique_ptr<TX11BottomKeeper> keeper(new TX11BottomKeeper(connection, window, root));
+  TX11BottomKeeper* self = keeper.get();
+  keeper->listener_ = connection->Listen([self](const xcb_generic_event_t& e) { self->Take(e); },
+                                         [self] { self->KeepDown(); });
+  connection->SelectEvents(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+  keeper->KeepDown();
+  return keeper;
+}
+
+void TX11BottomKeeper::Take(const xcb_generic_event_t& event) {
+  switch (event.response_type & 0x7F) {
+    case XCB_CONFIGURE_NOTIFY:  // restacked (or moved)
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:  // a window manager framing the windows it found
+    case XCB_CIRCULATE_NOTIFY:
+      stale_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void TX11BottomKeeper::KeepDown() {
+  if (!stale_) return;
+  stale_ = false;
+  xcb_connection_t* c = connection_->Xcb();
+  const auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr));
+  if (!tree) return;
+  // The root's children from the bottom of the stack up, to ours.
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<xcb_get_window_attributes_cookie_t> beneath;
+  for (int i = 0; i < count && children[i] != window_; ++i)
+    beneath.push_back(xcb_get_window_attributes(c, children[i]));
+  bool managedBeneath = false;
+  for (const auto cookie : beneath) {
+    const auto attributes = Own(xcb_get_window_attributes_reply(c, cookie, nullptr));
+    managedBeneath =
+        managedBeneath ||
+        (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+         !attributes->override_redirect && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
+  }
+  if (!managedBeneath) return;
+  const uint32_t below = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+  xcb_flush(c);
+}
+
 }  // namespace tess

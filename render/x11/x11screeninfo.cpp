@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "render/x11/x11connection.h"
 #include "render/x11/xcbreply.h"
@@ -49,6 +51,36 @@ QRect PrimaryMonitorRect(xcb_connection_t* connection, uint32_t root) {
   return RootRect(connection, root);
 }
 
+QRect MonitorRectNamed(xcb_connection_t* connection, uint32_t root, std::string_view name) {
+  const auto monitors = Own(xcb_randr_get_monitors_reply(
+      connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+  if (!monitors) return {};
+  // Every name asked at once: one round trip however many monitors there are.
+  std::vector<std::pair<xcb_get_atom_name_cookie_t, QRect>> asked;
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+       xcb_randr_monitor_info_next(&it)) {
+    const xcb_randr_monitor_info_t* m = it.data;
+    asked.emplace_back(xcb_get_atom_name(connection, m->name),
+                       RectOf(m->x, m->y, m->width, m->height));
+  }
+  QRect found;
+  for (const auto& [cookie, rect] : asked) {
+    const auto reply = Own(xcb_get_atom_name_reply(connection, cookie, nullptr));
+    if (reply &&
+        std::string_view(xcb_get_atom_name_name(reply.get()),
+                         static_cast<size_t>(xcb_get_atom_name_name_length(reply.get()))) == name)
+      found = rect;
+  }
+  return found;
+}
+
+QRect MonitorRectNamed(std::string_view name) {
+  const auto connection = TX11Connection::Shared();
+  if (!connection) return {};
+  xcb_connection_t* c = connection->Xcb();
+  return MonitorRectNamed(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, name);
+}
+
 double RefreshRateAt(xcb_connection_t* connection, uint32_t root, QPoint point) {
   const auto resources = Own(xcb_randr_get_screen_resources_current_reply(
       connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
@@ -77,6 +109,9 @@ double RefreshRateAt(xcb_connection_t* connection, uint32_t root, QPoint point) 
 int SelectRefreshChanges(xcb_connection_t* connection, uint32_t root) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr == nullptr || !randr->present) return -1;
+  // The server tells a client only of the changes its version knows: monitors came with 1.5.
+  std::free(xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5),
+                                          nullptr));
   xcb_randr_select_input(connection, root,
                          XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
   xcb_flush(connection);

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 
 struct xcb_connection_t;
 
@@ -15,6 +16,11 @@ namespace tess {
 // The primary monitor in root coordinates: RandR's primary monitor, else its first, else the
 // whole root window.
 QRect PrimaryMonitorRect(xcb_connection_t* connection, uint32_t root);
+
+// The monitor RandR names `name`, in root coordinates; empty when there is none of that name.
+QRect MonitorRectNamed(xcb_connection_t* connection, uint32_t root, std::string_view name);
+// The same, asked over the process's X connection of $DISPLAY.
+QRect MonitorRectNamed(std::string_view name);
 
 // The refresh rate of the display controller that shows `point` (root coordinates), or of the
 // first active one; 0 when RandR cannot tell.

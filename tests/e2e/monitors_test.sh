@@ -51,6 +51,16 @@ assert_eq "$(saver_windows | tr '\n' ' ')" "0,0,1920,1080 " "windows with one mo
 xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none
 sleep 1
 assert_eq "$(saver_windows | wc -l)" 2 "windows with the monitor back"
+# Taken away and made again at once, at another size: two changes that come together, of which
+# the GUI layer may follow only the first.
+for size in 1280/339x720/191 1920/508x1080/286 1000/265x600/159; do
+  xrandr --delmonitor RIGHT
+  xrandr --setmonitor RIGHT "${size}+1920+0" none
+  sleep 1.5
+  width=${size%%/*} height=${size#*x}
+  assert_eq "$(saver_windows | tr '\n' ' ')" "0,0,1920,1080 1920,0,$width,${height%%/*} " \
+    "windows with the monitor made again at ${width}x${height%%/*}"
+done
 still_running "$SAVER" || fail "the saver ended while monitors changed"
 xdotool key space
 wait_exit "$SAVER" 5
