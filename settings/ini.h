@@ -59,6 +59,9 @@ class IniDocument {
   bool byteOrderMark_ = false;
 };
 
+// A value as the profile format reads it: without the blanks around it.
+std::string_view TrimBlanks(std::string_view s);
+
 // Profile integers: an optional sign, then decimal digits, or hexadecimal digits after "$", "x",
 // "X", "0x" or "0X". Anything else, or a value outside the signed 32-bit range, is not a number.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);

@@ -50,7 +50,8 @@ std::optional<std::string> Refusal(const TSettingKey& key, const std::string& va
                                    const TSettings& loaded, ScreenSize screen) {
   if (value.find_first_of("\r\n") != std::string::npos) return "the value holds a line break";
   if (key.kind == TValueKind::kText) return std::nullopt;
-  const auto number = ParseProfileInteger(value);
+  // Read as the file's values are: the blanks around it do not count.
+  const auto number = ParseProfileInteger(TrimBlanks(value));
   if (!number) return "not a number";
   const int32_t wanted = key.kind == TValueKind::kBoolean ? (*number != 0) : *number;
   if (key.IntegerOf(loaded) == wanted) return std::nullopt;
@@ -106,6 +107,11 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   if (line.autostart && !line.wallpaper) fail("--autostart goes with --wallpaper");
+  // The wallpaper is a run mode of its own: a run switch or a daemon's window beside it would
+  // ask for two at once.
+  if (line.wallpaper && line.hasRunSwitch)
+    fail(std::string("--wallpaper does not go with the run switch ") + argv[1]);
+  if (line.wallpaper && line.window) fail("--wallpaper does not go with -window-id");
   return line;
 }
 
@@ -153,8 +159,7 @@ std::vector<std::string> ApplyOverrides(const std::vector<std::string>& assignme
     TSettings loaded;
     LoadSettings(trial, loaded, screen);
     if (const auto refusal = Refusal(*a.key, a.value, loaded, screen)) {
-      problems.push_back("--set " + a.text + ": " + *refusal +
-                         "; the settings file's value is used");
+      problems.push_back("--set " + a.text + ": " + *refusal);
       continue;
     }
     file = std::move(trial);

@@ -46,7 +46,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Applies the assignments over `settings`; key names compare without case. An assignment that
 // names no key, or whose value the reader would not keep as given, changes nothing: it gets one
-// line in the result, naming the option and why.
+// line in the result, naming the option and why. `screen` bounds the chains; a huge one leaves
+// only the checks that hold on every screen.
 std::vector<std::string> ApplyOverrides(const std::vector<std::string>& assignments,
                                         TSettings& settings, ScreenSize screen);
 

@@ -140,13 +140,15 @@ void StoreSettings(const TSettings& settings, IniDocument& file, TKeysWritten wh
   }
 }
 
-fs::path SettingsFilePath() {
+fs::path ConfigFolder() {
   // Relative values of XDG_CONFIG_HOME are invalid by the base-directory rules and are ignored.
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const fs::path folder = configHome && *configHome && fs::path(configHome).is_absolute()
-                              ? fs::path(configHome)
-                              : HomeFolder() / ".config";
-  return folder / kSettingsFileName;
+  return configHome && *configHome && fs::path(configHome).is_absolute() ? fs::path(configHome)
+                                                                         : HomeFolder() / ".config";
+}
+
+fs::path SettingsFilePath() {
+  return ConfigFolder() / kSettingsFileName;
 }
 
 namespace {
@@ -165,8 +167,12 @@ std::string ReadSettingsFile() {
 }  // namespace
 
 void ReadSettings(TKeysWritten which) {
-  LoadSettings(IniDocument::Parse(ReadSettingsFile()), Settings, CurrentScreenSize());
+  LoadSettingsFile(Settings, CurrentScreenSize());
   WriteSettings(which);
+}
+
+void LoadSettingsFile(TSettings& settings, ScreenSize screen) {
+  LoadSettings(IniDocument::Parse(ReadSettingsFile()), settings, screen);
 }
 
 void WriteSettings(TKeysWritten which) {

@@ -117,12 +117,20 @@ enum class TKeysWritten { kSaversAndPresent, kAll };
 void StoreSettings(const TSettings& settings, IniDocument& file,
                    TKeysWritten which = TKeysWritten::kSaversAndPresent);
 
-// $XDG_CONFIG_HOME/Orvanex.ini, or ~/.config/Orvanex.ini when XDG_CONFIG_HOME is unset.
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or relative; the home is $HOME when that is
+// an absolute path, else the user database's.
+std::filesystem::path ConfigFolder();
+
+// Orvanex.ini in ConfigFolder().
 std::filesystem::path SettingsFilePath();
 
 // The reader: fills the global record from the settings file over the defaults it holds, with
 // every clamp, then rewrites the whole file through the writer. Throws as the writer does.
 void ReadSettings(TKeysWritten which = TKeysWritten::kSaversAndPresent);
+
+// The reader's first half: the file's values over the defaults that `settings` holds, with
+// every clamp; the file stays as it is. Throws ESettingsReadError as the reader does.
+void LoadSettingsFile(TSettings& settings, ScreenSize screen);
 
 // The writer: stores all fields of the global record in the settings file, keeping every other
 // line of it. Throws ESettingsReadError when the file is there but cannot be read, and

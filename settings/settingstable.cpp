@@ -108,7 +108,8 @@ const std::array<TSettingKey, 27> kKeys = {{
                         "the wallpaper on battery: 0 paused, 1 half the frames, 2 as on mains",
                         [](TSettings& s) -> int32_t& { return s.Wallpaper.OnBattery; })),
   WallpapersKey(Integer("Wallpaper", "MaxFps", 60, 10, 60, 60, "",
-                        "the wallpaper's most frames a second on mains",
+                        "the wallpaper's most frames a second on mains, as whole refreshes "
+                        "apart: 60/k at 60 Hz (25 gives 20)",
                         [](TSettings& s) -> int32_t& { return s.Wallpaper.MaxFps; })),
 }};
 // clang-format on

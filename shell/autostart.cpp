@@ -5,19 +5,12 @@
 #include <system_error>
 
 #include "settings/filestore.h"
+#include "settings/settings.h"
 
 namespace tess {
 
 std::filesystem::path AutostartEntryPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : "") / ".config";
-  }
-  return base / "autostart" / "tessarine-wallpaper.desktop";
+  return ConfigFolder() / "autostart" / "tessarine-wallpaper.desktop";
 }
 
 std::string ExecArgument(const std::string& argument) {
@@ -89,6 +82,11 @@ int SetAutostart(bool on, const std::string& program, const std::vector<std::str
     if (on) {
       WriteFileAtomically(path, AutostartEntry(program, arguments));
       std::fprintf(out, "tessarine: the wallpaper starts at login: %s written\n", path.c_str());
+    } else if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+      // Somebody's folder of that name is not ours to take away.
+      std::fprintf(err, "tessarine: cannot remove %s: it is a folder, not the entry\n",
+                   path.c_str());
+      return 1;
     } else if (std::filesystem::remove(path)) {
       std::fprintf(out, "tessarine: the wallpaper no longer starts at login: %s removed\n",
                    path.c_str());

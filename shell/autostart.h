@@ -8,7 +8,8 @@
 
 namespace tess {
 
-// $XDG_CONFIG_HOME/autostart/tessarine-wallpaper.desktop ($HOME/.config when it is unset).
+// autostart/tessarine-wallpaper.desktop in the configuration folder that also holds the
+// settings file ($XDG_CONFIG_HOME, else the home's .config, never the current folder).
 std::filesystem::path AutostartEntryPath();
 
 // One argument of a desktop entry's Exec line, quoted where it must be (and its percent signs
@@ -19,7 +20,8 @@ std::string ExecArgument(const std::string& argument);
 std::string AutostartEntry(const std::string& program, const std::vector<std::string>& arguments);
 
 // Writes the entry (`on`) or removes it, and says which on `out`; a folder that cannot be
-// written is said on `err`. Returns the exit status: 0, or 1 on a failure.
+// written, or a folder in the entry's place, is said on `err`. Returns the exit status: 0, or 1 on
+// a failure.
 int SetAutostart(bool on, const std::string& program, const std::vector<std::string>& arguments,
                  std::FILE* out, std::FILE* err);
 

@@ -75,8 +75,6 @@ TDisplayAnswer TXDisplayProbe::Probe(std::chrono::milliseconds limit) {
   return answered.get() ? TDisplayAnswer::kAnswers : TDisplayAnswer::kRefuses;
 }
 
-namespace {
-
 std::string WaylandSocketPath() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   std::string display = name != nullptr && *name != '\0' ? name : "wayland-0";
@@ -85,6 +83,8 @@ std::string WaylandSocketPath() {
   if (runtime == nullptr || *runtime == '\0') return {};
   return std::string(runtime) + "/" + display;
 }
+
+namespace {
 
 // A connected, non-blocking socket to the compositor, or -1 once it refuses for good.
 int ConnectToCompositor(const std::string& path, Clock::time_point giveUp) {

@@ -33,6 +33,10 @@ class TXDisplayProbe {
   std::shared_ptr<Shared> shared_;
 };
 
+// The socket of the Wayland display of $WAYLAND_DISPLAY: a name in $XDG_RUNTIME_DIR ("wayland-0"
+// when unset) or an absolute path; empty where it cannot be found.
+std::string WaylandSocketPath();
+
 // Asks the Wayland display of $WAYLAND_DISPLAY (a name in $XDG_RUNTIME_DIR, "wayland-0" when
 // unset, or an absolute path) for a round trip, and waits at most `limit` for its answer.
 TDisplayAnswer ProbeWaylandDisplay(std::chrono::milliseconds limit);

@@ -43,6 +43,18 @@ std::string TInstanceGuard::PathFor(const std::string& suffix) {
 
 TInstanceGuard::TInstanceGuard(const std::string& suffix, bool removeWhenDone)
     : path_(PathFor(suffix)), removeWhenDone_(removeWhenDone) {
+  Lock();
+}
+
+TInstanceGuard::TInstanceGuard(TPath path) : path_(std::move(path.path)) {
+  Lock();
+}
+
+std::unique_ptr<TInstanceGuard> TInstanceGuard::At(const std::string& path) {
+  return std::unique_ptr<TInstanceGuard>(new TInstanceGuard(TPath{path}));
+}
+
+void TInstanceGuard::Lock() {
   if (path_.empty()) return;
   // O_NOFOLLOW, and a file of our own: nobody can make us lock a file they control.
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

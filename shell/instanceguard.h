@@ -2,6 +2,7 @@
 // Only one Tessarine runs at a time, saver and dialog alike. The guard is an exclusive lock on a
 // file in the user's runtime folder: the kernel drops it when the process ends, however it ends,
 // so a crashed saver never blocks the next start.
+#include <memory>
 #include <string>
 
 namespace tess {
@@ -13,6 +14,8 @@ class TInstanceGuard {
   // `suffix` separates guards that may run side by side (one per daemon window); such a guard
   // is used once and removed at the end with `removeWhenDone`.
   explicit TInstanceGuard(const std::string& suffix = {}, bool removeWhenDone = false);
+  // A guard at `path`, in a folder the caller chose (beside a display's socket, say).
+  static std::unique_ptr<TInstanceGuard> At(const std::string& path);
   ~TInstanceGuard();
   TInstanceGuard(const TInstanceGuard&) = delete;
   TInstanceGuard& operator=(const TInstanceGuard&) = delete;
@@ -28,6 +31,12 @@ class TInstanceGuard {
   static std::string PathFor(const std::string& suffix);
 
  private:
+  struct TPath {
+    std::string path;
+  };
+  explicit TInstanceGuard(TPath path);
+  void Lock();
+
   std::string path_;
   bool removeWhenDone_ = false;
   int fd_ = -1;

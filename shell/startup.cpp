@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/busprobe.h"
 #include "core/random.h"
 #include "core/screen.h"
 #include "render/display/displayscale.h"
@@ -29,6 +30,7 @@
 #include "render/frame/faults.h"
 #include "render/gl/egl/devicechoice.h"
 #include "render/x11/x11desktopwindow.h"
+#include "render/x11/x11displayclaim.h"
 #include "render/x11/x11windowpresenter.h"
 #include "saver/daemonsaver.h"
 #include "saver/mainwindow.h"
@@ -140,9 +142,21 @@ void ChoosePlatform(bool inDaemonWindow, bool wallpaper, bool backgroundLayer) {
 }
 
 // Without a session bus the GUI layer would have one launched for us (dbus-launch and a
-// dbus-daemon), which outlives the saver. Mark it as not to be had instead.
-void KeepOffTheSessionBus() {
-  if (!IsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+// dbus-daemon), which outlives the saver. Mark it as not to be had instead. A bus that takes
+// connections and never answers would hold the first window's show up without a limit (the GUI
+// layer's accessibility connects to it there), and with it the exit rule: it is greeted first,
+// and left alone where it stays silent.
+void KeepOffMissingOrSilentSessionBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') {
+    if (ProbeBus(address, kDisplayAnswerLimit) != TBusAnswer::kSilent) return;
+    std::fprintf(stderr,
+                 "tessarine: the session bus (%s) gave no answer within %lld s: going on without "
+                 "it\n",
+                 address, static_cast<long long>(kDisplayAnswerLimit.count()));
+    std::fflush(stderr);
+  }
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 // A display that never answers would hang the start with nothing said. Each display the GUI
@@ -276,12 +290,31 @@ void UsePrimaryMonitorOf(const TX11WindowPresenter& window) {
 void ApplyCommandLineSettings(const TCommandLine& options) {
   for (const std::string& problem :
        ApplyOverrides(options.assignments, Settings, CurrentScreenSize())) {
-    std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
+    std::fprintf(stderr, "tessarine: %s; the settings file's value is used\n", problem.c_str());
   }
   std::fflush(stderr);
 }
 
-constexpr const char* kWallpaperGuardSuffix = "-wallpaper";
+// One wallpaper a display, whoever starts it and whatever their runtime folder: on X a selection
+// of the display's, on Wayland a guard beside the compositor's socket.
+class TWallpaperClaim {
+ public:
+  // False where another wallpaper holds the display.
+  bool Take(bool waylandBackgroundLayer) {
+    if (!waylandBackgroundLayer) {
+      x_ = std::make_unique<TX11DisplayClaim>("TESSARINE_WALLPAPER");
+      return x_->Held();
+    }
+    const std::string socket = WaylandSocketPath();
+    if (socket.empty()) return true;  // nowhere to claim it: the layer shell answered all the same
+    wayland_ = TInstanceGuard::At(socket + ".tessarine-wallpaper");
+    return !wayland_->AlreadyExists();
+  }
+
+ private:
+  std::unique_ptr<TX11DisplayClaim> x_;
+  std::unique_ptr<TInstanceGuard> wayland_;
+};
 
 // This program's file, for an entry that starts it again: where /proc says, else as started.
 std::string ProgramPath(const char* argv0) {
@@ -344,6 +377,36 @@ int RunWallpaper(QApplication& app, TWallpaperKind kind) {
   return 0;
 }
 
+// Options that every start would refuse are refused now, before the entry keeps them. Bounds
+// that depend on the screen wait for the start: no display is needed here.
+bool KeptAtEveryStart(const std::vector<std::string>& assignments) {
+  constexpr ScreenSize kAnyScreen{1 << 20, 1 << 20};
+  TSettings settings;
+  SetDefaults(settings);
+  try {
+    LoadSettingsFile(settings, kAnyScreen);  // its picture, say, for General.BGPic=1
+  } catch (const ESettingsFileError&) {
+    SetDefaults(settings);  // the start will say what is wrong with the file
+  }
+  const std::vector<std::string> problems = ApplyOverrides(assignments, settings, kAnyScreen);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
+  return problems.empty();
+}
+
+int RunAutostart(const TCommandLine& options, const char* argv0) {
+  if (*options.autostart && !KeptAtEveryStart(options.assignments)) {
+    std::fprintf(stderr, "tessarine: nothing written\n");
+    return 2;
+  }
+  std::vector<std::string> arguments{WallpaperOption(*options.wallpaper)};
+  for (const std::string& assignment : options.assignments) {
+    arguments.emplace_back("--set");
+    arguments.push_back(assignment);
+  }
+  return SetAutostart(*options.autostart, ProgramPath(argv0), arguments, stdout, stderr);
+}
+
 int RunSettingsDialog(QApplication& app) {
   TPref pref;
   QObject::connect(&pref, &QDialog::finished, &app, &QCoreApplication::quit);
@@ -358,8 +421,10 @@ int RunSettingsDialog(QApplication& app) {
 int RunProgram(int argc, char** argv) {
   // Asked by a saver of ours whether the graphics device is worth a context (see devicechoice.h).
   if (argc == 2 && std::strcmp(argv[1], kGlProbeArgument) == 0) return AnswerGlProbe();
+  CatchTerminationSignals();
   // A file-size limit (or a quota) that a write runs into must fail the write, not kill us:
-  // the settings writer then reports it and keeps the old file.
+  // the settings writer then reports it and keeps the old file. (The tests take this step as
+  // the sign that the program runs its own code: the signals are caught by then.)
   ::signal(SIGXFSZ, SIG_IGN);
   InjectFaultsFromEnvironment();
   const TCommandLine options = ParseCommandLine(argc, argv);
@@ -371,14 +436,7 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "tessarine: %s (see --help)\n", options.problem.c_str());
     return 2;
   }
-  if (options.autostart) {
-    std::vector<std::string> arguments{WallpaperOption(*options.wallpaper)};
-    for (const std::string& assignment : options.assignments) {
-      arguments.emplace_back("--set");
-      arguments.push_back(assignment);
-    }
-    return SetAutostart(*options.autostart, ProgramPath(argv[0]), arguments, stdout, stderr);
-  }
+  if (options.autostart) return RunAutostart(options, argv[0]);
   const char runSwitch = RunSwitchOf(options.hasRunSwitch ? argv[1] : nullptr);
   // A screen-saver daemon names its window for each saver it starts, one per monitor: each gets
   // a guard of its own, used once.
@@ -395,12 +453,14 @@ int RunProgram(int argc, char** argv) {
     }
   }
 
-  // The wallpaper has a guard of its own: the saver and the dialog run beside it.
-  TInstanceGuard guard(wallpaper           ? std::string(kWallpaperGuardSuffix)
-                       : daemonWindow != 0 ? GuardSuffixFor(daemonWindow)
-                                           : std::string(),
-                       daemonWindow != 0);
-  if (guard.AlreadyExists()) return 0;
+  // The saver and the dialog are one per user; the wallpaper, which runs beside them, is one per
+  // display, claimed once its display answers (below).
+  std::optional<TInstanceGuard> guard;
+  if (!wallpaper) {
+    guard.emplace(daemonWindow != 0 ? GuardSuffixFor(daemonWindow) : std::string(),
+                  daemonWindow != 0);
+    if (guard->AlreadyExists()) return 0;
+  }
 
   SeedSharedRandom(UtcMillisecondsOfDay());
   // Whether the graphics device is worth a context is asked of a child while we start.
@@ -414,7 +474,7 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   ChoosePlatform(daemonWindow != 0, wallpaper, backgroundLayer);
-  KeepOffTheSessionBus();
+  KeepOffMissingOrSilentSessionBus();
   std::unique_ptr<QApplication> app;
   {
     // The probe's X connection is let go once the GUI layer has its own.
@@ -425,6 +485,10 @@ int RunProgram(int argc, char** argv) {
   QApplication::setApplicationName(kApplicationTitle);
   InstallTranslation(*app);
   QuitOnTerminationSignals(*app);
+  // Ended while it started: no window is shown for a moment only to close.
+  if (TerminationRequested()) return 0;
+  TWallpaperClaim wallpaperClaim;
+  if (wallpaper && !wallpaperClaim.Take(backgroundLayer)) return 0;
 
   std::unique_ptr<TX11WindowPresenter> window;
   if (daemonWindow != 0) {

@@ -61,21 +61,33 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
+void CatchTerminationSignals() {
+  if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  Handle(SIGALRM, OnGraceOver);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+    Handle(signal, OnSignal);
+}
+
 void QuitOnTerminationSignals(QCoreApplication& app) {
-  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  CatchTerminationSignals();
+  if (gSignalPipe[0] < 0) return;
+  // A byte that waits already (a signal during the start) wakes the notifier at once.
   auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
     char bytes[16];
     ssize_t n;
     while ((n = ::read(gSignalPipe[0], bytes, sizeof bytes)) > 0) {
     }
-    // The first signal decides; SIGUSR1 ends with status 0.
-    if (gSignal == 0 && gPendingSignal != SIGUSR1) gSignal = gPendingSignal;
+    TerminationRequested();
     QCoreApplication::exit(0);
   });
-  Handle(SIGALRM, OnGraceOver);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
-    Handle(signal, OnSignal);
+}
+
+bool TerminationRequested() {
+  const int signal = gPendingSignal;
+  // The first signal decides; SIGUSR1 ends with status 0.
+  if (gSignal == 0 && signal != SIGUSR1) gSignal = signal;
+  return signal != 0;
 }
 
 int TerminationSignal() {
@@ -83,7 +95,8 @@ int TerminationSignal() {
 }
 
 void DieByTerminationSignal() {
-  ::alarm(0);  // everything ended in time
+  ::alarm(0);              // everything ended in time
+  TerminationRequested();  // also a signal that came where no loop ran
   if (gSignal != 0) RestoreDefaultAndRaise(gSignal);
 }
 

@@ -16,7 +16,14 @@ class QCoreApplication;
 
 namespace tess {
 
+// Catches the signals from here on, before anything that can take time (a display or a bus that
+// is slow to answer, the GUI layer's start): a signal that comes then is held for the loop, so
+// that it ends the program as it would a running one (SIGUSR1 with status 0).
+void CatchTerminationSignals();
+// From now on a caught signal, also one that came before, ends `app`'s event loop.
 void QuitOnTerminationSignals(QCoreApplication& app);
+// Whether a signal came that is to end the program; for starts that would go on without a loop.
+bool TerminationRequested();
 
 // The signal that ended the event loop, or 0 when none did (or it was SIGUSR1).
 int TerminationSignal();

@@ -55,16 +55,24 @@ done
 assert_eq "$(stat -c %Y "$SETTINGS")" "$written" "settings file touched on SIGTERM"
 
 # SIGUSR1 is xsecurelock's reset: a clean end with status 0, and the locker starts a new saver.
-for signal in INT HUP USR1; do
-  note "SIG$signal ends it cleanly too"
+# A signal in a start's first milliseconds ("early": the moment the program runs its own code)
+# ends it as it would later.
+for row in "INT late" "HUP late" "USR1 late" "USR1 early" "USR1 early" "USR1 early" \
+  "TERM early" "TERM early" "INT early"; do
+  read -r signal when <<<"$row"
+  note "SIG$signal, $when, ends it cleanly too"
   XSCREENSAVER_WINDOW=$first_window start_bg "$TESSARINE" /s
   saver=$BG_PID
-  sleep 1
+  if [ "$when" = late ]; then
+    sleep 1
+  else
+    wait_own_code "$saver" || fail "the saver did not start"
+  fi
   kill "-$signal" "$saver"
-  wait_exit "$saver" 5
+  wait_exit "$saver" 10
   expected=$((128 + $(kill -l "$signal")))
   [ "$signal" = USR1 ] && expected=0
-  assert_eq "$EXIT_STATUS" "$expected" "exit status after SIG$signal"
+  assert_eq "$EXIT_STATUS" "$expected" "exit status after SIG$signal, $when"
 done
 
 note "a window that goes away ends the saver with status 0 and one line"

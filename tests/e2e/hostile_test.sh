@@ -2,7 +2,7 @@
 # What a careless or hostile environment must not do to the saver: a daemon's small preview window
 # must not rewrite the user's settings, a FIFO swapped in for the background picture must not
 # freeze it, another user must not keep it from starting, a huge daemon window must not eat the
-# memory, and a display that never answers must not hang it.
+# memory, and a display or a bus that never answers must not hang it.
 source "$E2E_LIB"
 : "${TESTWINDOW:?the path of tessarine-testwindow}"
 start_xvfb 1920 1080
@@ -164,5 +164,35 @@ for switch in /s /c; do
     WAYLAND_DISPLAY=silent-wayland "$TESSARINE" "$switch"
 done
 grep -q "WAYLAND_DISPLAY=silent-wayland" "$E2E_WORK/silent.err" || fail "the display is not named"
+
+note "a session bus that accepts and never answers: the saver shows, one line, and a key ends it"
+"$TESTWINDOW" --silent-wayland "$E2E_WORK/silent-bus" >/dev/null &
+E2E_PIDS+=("$!")
+for _ in $(seq 50); do [ -S "$E2E_WORK/silent-bus" ] && break; sleep 0.1; done
+silent_bus="unix:path=$E2E_WORK/silent-bus"
+xdotool mousemove 500 400
+DBUS_SESSION_BUS_ADDRESS=$silent_bus start_bg "$TESSARINE" /s 2>"$E2E_WORK/bus.err"
+saver=$BG_PID
+wait_window Tessarine 20 >/dev/null || fail "no saver window with a silent session bus"
+sleep 1
+xdotool key space
+wait_exit "$saver" 5
+assert_eq "$EXIT_STATUS" 0 "exit status with a silent session bus"
+grep -q "the session bus .* gave no answer within 5 s" "$E2E_WORK/bus.err" ||
+  fail "the silent session bus is not said: $(cat "$E2E_WORK/bus.err")"
+
+note "a system bus that never answers: the wallpaper draws at once, as on mains; SIGTERM ends it"
+: >"$E2E_WORK/bus.err"
+DBUS_SYSTEM_BUS_ADDRESS=$silent_bus TESSARINE_STATS=1 \
+  start_bg "$TESSARINE" --wallpaper 2>"$E2E_WORK/bus.err"
+wallpaper=$BG_PID
+SAID_IN=$E2E_WORK/bus.err
+wait_for_lines "first frame shown" 1
+wait_for_lines "the system bus .* gave no answer within 5 s: counted as on mains" 1
+still_running "$wallpaper" || fail "the wallpaper ended with a silent system bus"
+kill -TERM "$wallpaper"
+wait_exit "$wallpaper" 2
+assert_eq "$EXIT_STATUS" $((128 + 15)) "the wallpaper's status after SIGTERM"
+grep -q "did not end within" "$E2E_WORK/bus.err" && fail "SIGTERM took the fallback"
 [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$E2E_WORK/preview.png" "$E2E_WORK/fifo.png" "$E2E_SCREENSHOTS"/
 echo PASS

@@ -98,6 +98,19 @@ wait_exit() {
   fail "process $pid still runs after ${seconds}s"
 }
 
+# wait_own_code PID: returns as soon as the program runs its own code, past the loading of its
+# libraries: its first step is to ignore SIGXFSZ. Reads only what the shell reads itself.
+wait_own_code() {
+  local key mask i
+  for ((i = 0; i < 200000; i++)); do
+    [ -e "/proc/$1/status" ] || return 1
+    while read -r key mask; do
+      if [ "$key" = SigIgn: ] && (((16#$mask >> 24) & 1)); then return 0; fi
+    done <"/proc/$1/status" 2>/dev/null
+  done
+  return 1
+}
+
 # still_running PID: true while the process lives.
 still_running() { kill -0 "$1" 2>/dev/null; }
 

@@ -223,6 +223,13 @@ if [ "${TESSARINE_LAYER_SHELL:-OFF}" = ON ]; then
   assert_eq "$(grep -c "first frame shown" "$E2E_WORK/out/stats")" "$outputs" "outputs drawn"
   sleep 1
   assert_eq "$(tree_windows tessarine)" 0 "wallpaper windows in sway's layout"
+  # One a display, whatever the runtime folder it is started with.
+  for runtime in "$RUNTIME" "$E2E_WORK/out"; do
+    status=0
+    "${AS_USER[@]}" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$RUNTIME/$WAYLAND_DISPLAY" \
+      timeout 10 "$E2E_WORK/tessarine" --wallpaper 2>/dev/null || status=$?
+    assert_eq "$status" 0 "a second wallpaper's status"
+  done
   # Where the window is now (HEADLESS-1 went and came back above).
   output=$(as_user swaymsg -r -t get_tree |
     jq -r "[.. | objects | select(.type? == \"output\") | select([.. | objects |

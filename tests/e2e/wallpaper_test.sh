@@ -3,8 +3,8 @@
 # (openbox) on two monitors: a desktop-typed window
 # beneath everything on each, drawing; other windows above it; no input ends it or gives it the
 # focus; covered it pauses, uncovered it draws again; the saver runs beside it; one wallpaper at
-# a time; SIGTERM ends it. Without a window manager, or with one that knows no desktop windows,
-# its windows are unmanaged and kept at the bottom.
+# a time on a display; SIGTERM ends it. Without a window manager, or with one that knows no
+# desktop windows, its windows are unmanaged and kept at the bottom, also when one starts later.
 source "$E2E_LIB"
 : "${TESTWINDOW:?the path of tessarine-testwindow}"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
@@ -28,6 +28,15 @@ start_wallpaper() {
 }
 wallpaper_windows() { xdotool search --name '^Tessarine Wallpaper$' 2>/dev/null; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# idle_for_3s WHY: the wallpaper must use (almost) no processor time for 3 s.
+idle_for_3s() {
+  local t0 t1
+  t0=$(cpu_ticks "$WALLPAPER")
+  sleep 3
+  t1=$(cpu_ticks "$WALLPAPER")
+  note "  CPU $1: $((t1 - t0)) ticks in 3 s"
+  [ $((t1 - t0)) -le 10 ] || fail "$1, it used $((t1 - t0)) ticks in 3 s"
+}
 SAID_IN=$E2E_WORK/wallpaper.err
 
 note "--autostart=on writes the login entry (no display needed), =off takes it away"
@@ -39,16 +48,40 @@ grep -q '^Exec=/.*tessarine --wallpaper --set General.VarNum=3$' "$entry" ||
   fail "the entry runs: $(grep ^Exec "$entry")"
 env -u DISPLAY "$TESSARINE" --wallpaper --autostart=off >/dev/null
 [ ! -e "$entry" ] || fail "--autostart=off left the entry"
+note "  options every start would refuse are refused before the entry keeps them"
+set +e
+env -u DISPLAY "$TESSARINE" --wallpaper --autostart=on --set Nope.Key=1 --set General.VarNum=9 \
+  >/dev/null 2>"$E2E_WORK/refused.err"
+status=$?
+set -e
+assert_eq "$status" 2 "status with refused options"
+assert_eq "$(wc -l <"$E2E_WORK/refused.err")" 3 "lines: $(cat "$E2E_WORK/refused.err")"
+grep -q "General.VarNum=9: outside 1 to 3" "$E2E_WORK/refused.err" || fail "VarNum=9 not said"
+[ ! -e "$entry" ] || fail "an entry with refused options was written"
 
 openbox >"$E2E_WORK/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
+window_manager=$!
+E2E_PIDS+=("$window_manager")
 for _ in $(seq 50); do
   xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP && break
   sleep 0.1
 done
 
+note "started beneath a window over both monitors: paused from its start, drawing once it goes"
+"$TESTWINDOW" 2048 768 0 0 --over >/dev/null &
+cover=$!
+E2E_PIDS+=("$cover")
+sleep 0.5
+: >"$SAID_IN"
+start_bg "$TESSARINE" --wallpaper 2>>"$SAID_IN"
+WALLPAPER=$BG_PID
+wait_for_lines "paused (covered)" 2
+sleep 1
+idle_for_3s "covered from the start"
+kill "$cover"
+wait_for_lines "first frame shown" 2
+
 note "a desktop window on each monitor, beneath the others, on every workspace, without focus"
-start_wallpaper
 windows=$(wallpaper_windows)
 assert_eq "$(echo "$windows" | wc -l)" 2 "wallpaper windows"
 geometries=""
@@ -98,11 +131,7 @@ cover=$!
 E2E_PIDS+=("$cover")
 wait_for_lines "paused (covered)" $((paused + 2))
 sleep 0.5
-t0=$(cpu_ticks "$WALLPAPER")
-sleep 3
-t1=$(cpu_ticks "$WALLPAPER")
-note "  CPU while covered: $((t1 - t0)) ticks in 3 s"
-[ $((t1 - t0)) -le 10 ] || fail "covered, it still used $((t1 - t0)) ticks in 3 s"
+idle_for_3s "covered"
 kill "$cover"
 wait_for_lines "resumed" $((resumed + 2))
 
@@ -157,10 +186,24 @@ xrandr --setmonitor RIGHT 1024/270x768/203+1024+0 none
 wait_for_lines "RIGHT: first frame shown" $((frames + 1))
 assert_eq "$(wallpaper_windows | wc -l)" 2 "wallpaper windows with the monitor back"
 
-note "a second wallpaper ends at once with status 0"
-timeout 10 "$TESSARINE" --wallpaper 2>"$E2E_WORK/second.err"
-assert_eq "$?" 0 "the second wallpaper's status"
-assert_eq "$(wallpaper_windows | wc -l)" 2 "wallpaper windows with a second one started"
+note "a second wallpaper on the display ends at once with status 0, whatever its runtime folder"
+mkdir -m 700 "$E2E_WORK/other-runtime"
+for runtime in "$XDG_RUNTIME_DIR" "$E2E_WORK/other-runtime"; do
+  XDG_RUNTIME_DIR=$runtime timeout 10 "$TESSARINE" --wallpaper 2>"$E2E_WORK/second.err"
+  assert_eq "$?" 0 "the second wallpaper's status"
+  assert_eq "$(wallpaper_windows | wc -l)" 2 "wallpaper windows with a second one started"
+done
+note "  one on another display runs beside it"
+mkfifo "$E2E_WORK/other-displayfd"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -ac -noreset 3>"$E2E_WORK/other-displayfd" \
+  >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+read -r -t 20 other <"$E2E_WORK/other-displayfd" || fail "no second display"
+DISPLAY=":$other" start_bg "$TESSARINE" --wallpaper 2>"$E2E_WORK/other.err"
+other_wallpaper=$BG_PID
+SAID_IN=$E2E_WORK/other.err wait_for_lines "first frame shown" 1
+kill -TERM "$other_wallpaper"
+wait_exit "$other_wallpaper" 5
 
 note "SIGTERM ends it as it ends the saver"
 kill -TERM "$WALLPAPER"
@@ -192,16 +235,19 @@ kind_is() {
   kill "$later"
 }
 
-pkill -x openbox || true
+end_process "$window_manager" 5
 if command -v xfwm4 >/dev/null; then
   note "another window manager (xfwm4): desktop windows; a full-screen window pauses one monitor"
   # Its settings come from xfconf, over a session bus of its own.
   dbus-run-session -- xfwm4 >"$E2E_WORK/xfwm4.log" 2>&1 &
-  E2E_PIDS+=($!)
+  session=$!
+  E2E_PIDS+=("$session")
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP && break
     sleep 0.1
   done
+  window_manager=$(pgrep -P "$session" -x xfwm4) || fail "no xfwm4 in its session"
+  E2E_PIDS+=("$window_manager")
   start_wallpaper
   kind_is yes
   left=$(said "LEFT: paused (covered)")
@@ -226,7 +272,8 @@ if command -v xfwm4 >/dev/null; then
   wait_for_lines "$monitor: resumed" $((resumed + 1))
   kill -TERM "$WALLPAPER"
   wait_exit "$WALLPAPER" 5
-  pkill -x xfwm4 || true
+  end_process "$window_manager" 5
+  end_process "$session" 5
 else
   note "SKIP (part): xfwm4 is not installed, only openbox is tried as a real window manager"
 fi
@@ -258,3 +305,37 @@ _NET_WM_WINDOW_TYPE_DESKTOP --wallpaper=override no
 none --wallpaper no
 none --wallpaper=desktop yes
 ROWS
+
+# scene_in_window_above: fails where the scene shows inside a window opened now.
+scene_in_window_above() {
+  "$TESTWINDOW" 300 200 100 100 >"$E2E_WORK/later" &
+  local later=$! x y width height
+  E2E_PIDS+=("$later")
+  sleep 1.5
+  read -r x y width height < <(xwininfo -id "$(cat "$E2E_WORK/later")" | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+  screenshot "$E2E_WORK/later.png"
+  assert_eq "$(ink "$E2E_WORK/later.png" g "$x" "$y" "$width" "$height")" 0 \
+    "green inside a window opened $1"
+  kill "$later"
+}
+note "unmanaged, it stays beneath the windows when a window manager starts, restarts or replaces"
+xprop -root -remove _NET_SUPPORTING_WM_CHECK
+start_wallpaper --wallpaper=override
+openbox >"$E2E_WORK/openbox2.log" 2>&1 &
+window_manager=$!
+E2E_PIDS+=("$window_manager")
+sleep 1.5
+scene_in_window_above "once openbox started"
+openbox --restart
+sleep 1.5
+scene_in_window_above "after openbox --restart"
+openbox --replace >"$E2E_WORK/openbox3.log" 2>&1 &
+replacing=$!
+E2E_PIDS+=("$replacing")
+sleep 1.5
+scene_in_window_above "after openbox --replace"
+kill -TERM "$WALLPAPER"
+wait_exit "$WALLPAPER" 5
+end_process "$replacing" 5

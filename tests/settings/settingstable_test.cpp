@@ -157,7 +157,12 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
       {{"tessarine", "-window-id", "0"}, "-window-id '0' names no window"},
       {{"tessarine", "-root", "-window-id"}, "-window-id needs a window number"},
       {{"tessarine", "--wallpaper=below"},
-       "--wallpaper=below: the kind is auto, desktop or override"}};
+       "--wallpaper=below: the kind is auto, desktop or override"},
+      // The wallpaper is a run mode of its own: two modes at once are refused, not one dropped.
+      {{"tessarine", "/p", "--wallpaper", "--set", "General.VarNum=3"},
+       "--wallpaper does not go with the run switch /p"},
+      {{"tessarine", "-window-id", "0x1a", "--wallpaper"},
+       "--wallpaper does not go with -window-id"}};
   for (const auto& c : bad) {
     EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data()).problem, c.problem);
   }
@@ -191,6 +196,8 @@ TEST(CommandLine, OverridesGoThroughTheClampsAndBadOnesKeepTheFilesValue) {
       {{"General.BGPic=1"},
        [](const TSettings& s) { return !s.General.BGPic; },
        {"--set General.BGPic=1: no picture file"}},
+      // The blanks around a value count for nothing, as in the file.
+      {{"Wallpaper.MaxFps= 30 "}, [](const TSettings& s) { return s.Wallpaper.MaxFps == 30; }, {}},
       {{"General.BGPicPath=/a\nVarNum=3"},
        [](const TSettings& s) { return s.General.BGPicPath.empty(); },
        {"holds a line break"}},

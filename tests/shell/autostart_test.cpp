@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -45,10 +48,28 @@ TEST(Autostart, OnWritesTheEntryOffRemovesItAndAnUnwritableFolderFails) {
   EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 0);
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 0);  // nothing to remove
+  // Somebody's folder in the entry's place is not taken away.
+  std::filesystem::create_directories(entry);
+  EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(entry));
   std::filesystem::remove_all(config / "autostart");
   testing::WriteFile(config / "autostart", "a file where the folder belongs");
   EXPECT_EQ(SetAutostart(true, "/usr/bin/tessarine", {"--wallpaper"}, sink, sink), 1);
   std::fclose(sink);
+}
+
+// Without a usable home in the environment the entry goes where the settings go, under the
+// account's home, never under the current folder.
+TEST(Autostart, AnUnusableHomeFallsBackToTheAccountsHome) {
+  const ScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    const ScopedEnv env("HOME", home);
+    EXPECT_EQ(AutostartEntryPath(), std::filesystem::path(account->pw_dir) /
+                                        ".config/autostart/tessarine-wallpaper.desktop")
+        << (home ? home : "(unset)");
+  }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value);
+  // Null unsets the variable for the scope.
+  ScopedEnv(const char* name, const char* value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
