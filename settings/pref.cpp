@@ -14,11 +14,13 @@
 #include <QStyle>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/colour.h"
 #include "core/nearest.h"
 #include "core/screen.h"
 #include "settings/settings.h"
+#include "settings/settingstable.h"
 #include "ui_pref.h"
 
 namespace tess {
@@ -121,6 +123,64 @@ class PictureChooserDialog : public QFileDialog {
   QLabel* preview_;
 };
 
+// A key the dialog shows as the file stores it, through the controls the settings table names:
+// a track bar for a number, or a row of radio buttons for a choice, the first button standing
+// for the lowest value (for a flag: for true). The grey, the picture and the page have rules of
+// their own.
+struct TMappedKey {
+  const TSettingKey* key;
+  QSlider* slider = nullptr;
+  std::vector<QRadioButton*> radios;
+};
+
+std::vector<TMappedKey> MappedKeys(const QWidget& dialog) {
+  std::vector<TMappedKey> mapped;
+  for (const TSettingKey& key : SettingKeys()) {
+    const QStringList names = QString::fromLatin1(key.controls).split(' ', Qt::SkipEmptyParts);
+    TMappedKey control{&key, nullptr, {}};
+    if (names.size() == 1 && names.front().startsWith("TB") && key.ranged) {
+      control.slider = dialog.findChild<QSlider*>(names.front());
+    } else if (names.size() > 1) {
+      for (const QString& name : names)
+        control.radios.push_back(dialog.findChild<QRadioButton*>(name));
+    }
+    if (control.slider != nullptr || !control.radios.empty()) mapped.push_back(control);
+  }
+  return mapped;
+}
+
+// The radio button that stands for `value`, or none.
+QRadioButton* RadioFor(const TMappedKey& control, int32_t value) {
+  const int32_t index =
+      control.key->kind == TValueKind::kBoolean ? (value != 0 ? 0 : 1) : value - control.key->low;
+  return index >= 0 && index < static_cast<int32_t>(control.radios.size())
+             ? control.radios[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+void ShowValue(const TMappedKey& control, const TSettings& settings) {
+  const int32_t value = control.key->IntegerOf(settings);
+  if (control.slider != nullptr) {
+    control.slider->setValue(value);
+  } else if (QRadioButton* radio = RadioFor(control, value)) {
+    radio->setChecked(true);
+  }
+}
+
+void TakeValue(const TMappedKey& control, TSettings& settings) {
+  if (control.slider != nullptr) {
+    control.key->SetInteger(settings, control.slider->value());
+    return;
+  }
+  // With none checked, the last button's value, as the form's own logic has it.
+  size_t index = 0;
+  while (index + 1 < control.radios.size() && !control.radios[index]->isChecked())
+    ++index;
+  control.key->SetInteger(settings, control.key->kind == TValueKind::kBoolean
+                                        ? (index == 0 ? 1 : 0)
+                                        : control.key->low + static_cast<int32_t>(index));
+}
+
 }  // namespace
 
 TPref::TPref(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TPref>()) {
@@ -196,8 +256,6 @@ void TPref::showEvent(QShowEvent* event) {
 
 void TPref::FormShow() {
   const auto& g = Settings.General;
-  const auto& v1 = Settings.FirstVar;
-  const auto& v2 = Settings.SecondVar;
   const auto& v3 = Settings.ThirdVar;
   const ScreenSize screen = CurrentScreenSize();
   auto& f = *ui_;
@@ -206,9 +264,8 @@ void TPref::FormShow() {
   // survive an OK that touched nothing, whether or not the size control's handler runs.
   SetTrackMaximum(*f.TB9, ChainsBound(screen.W, v3.SimSize));
   SetTrackMaximum(*f.TB10, ChainLengthBound(screen.H, v3.SimSize));
-  if (g.SimColor == 1) f.RB1->setChecked(true);
-  if (g.SimColor == 2) f.RB2->setChecked(true);
-  if (g.SimColor == 3) f.RB3->setChecked(true);
+  for (const TMappedKey& control : MappedKeys(*this))
+    ShowValue(control, Settings);
   // A platform without system colours reads a negative value as its low 24 bits, like any other.
   f.TB1->setValue(PositionOfGrey(RedOf(g.BGColor)));
   const int grey = GreyOfPosition(f.TB1->value());
@@ -216,32 +273,7 @@ void TPref::FormShow() {
   SetBackground(*f.ST1, f.P2->palette().color(QPalette::Window));
   ShowPicturePath(g.BGPicPath);
   f.CB1->setChecked(NamesExistingFile(PicturePath()) && g.BGPic);
-  if (g.VarNum == 1) f.RB4->setChecked(true);
-  if (g.VarNum == 2) f.RB5->setChecked(true);
-  if (g.VarNum == 3) f.RB6->setChecked(true);
   f.PC1->setCurrentIndex(g.Laying);
-
-  f.TB2->setValue(v1.SimCount);
-  QRadioButton* const moving[] = {f.RB7, f.RB8, f.RB9};
-  if (v1.Moving >= 1 && v1.Moving <= 3) moving[v1.Moving - 1]->setChecked(true);
-  (v1.ChBrightness ? f.RB10 : f.RB11)->setChecked(true);
-  f.TB3->setValue(v1.MovingSpeed);
-  f.TB4->setValue(v1.ChBrightnessSpeed);
-
-  f.TB5->setValue(v2.SimCount);
-  (v2.Moving ? f.RB12 : f.RB13)->setChecked(true);
-  f.TB6->setValue(v2.SimSize);
-  f.TB7->setValue(v2.MovingSpeed);
-  f.TB8->setValue(v2.ChBrightnessSpeed);
-
-  f.TB13->setValue(v3.SimSize);  // runs TB13Change when it differs from the layout's 4
-  f.TB9->setValue(v3.ChainsCount);
-  f.TB10->setValue(v3.SimCount);
-  f.TB11->setValue(v3.MovSpeed);
-  f.TB12->setValue(v3.RotSpeed);
-  QRadioButton* const rotation[] = {f.RB14, f.RB15, f.RB16, f.RB17};
-  if (v3.Rotation >= 1 && v3.Rotation <= 4) rotation[v3.Rotation - 1]->setChecked(true);
-  (v3.RotDirection ? f.RB18 : f.RB19)->setChecked(true);
 }
 
 void TPref::TB1Change() {
@@ -316,36 +348,13 @@ void TPref::BBPicClick() {
 void TPref::BB2Click() {
   auto& f = *ui_;
   auto& g = Settings.General;
-  g.SimColor = f.RB1->isChecked() ? 1 : f.RB2->isChecked() ? 2 : 3;
+  for (const TMappedKey& control : MappedKeys(*this))
+    TakeValue(control, Settings);
   const QColor grey = f.P2->palette().color(QPalette::Window);
   g.BGColor = MakeColour(grey.red(), grey.green(), grey.blue());
   g.BGPicPath = PicturePath();
   g.BGPic = f.CB1->isChecked() && NamesExistingFile(g.BGPicPath);
-  g.VarNum = f.RB4->isChecked() ? 1 : f.RB5->isChecked() ? 2 : 3;
   g.Laying = f.PC1->currentIndex();
-
-  auto& v1 = Settings.FirstVar;
-  v1.SimCount = f.TB2->value();
-  v1.Moving = f.RB7->isChecked() ? 1 : f.RB8->isChecked() ? 2 : 3;
-  v1.ChBrightness = f.RB10->isChecked();
-  v1.MovingSpeed = f.TB3->value();
-  v1.ChBrightnessSpeed = f.TB4->value();
-
-  auto& v2 = Settings.SecondVar;
-  v2.SimCount = f.TB5->value();
-  v2.Moving = f.RB12->isChecked();
-  v2.SimSize = f.TB6->value();
-  v2.MovingSpeed = f.TB7->value();
-  v2.ChBrightnessSpeed = f.TB8->value();
-
-  auto& v3 = Settings.ThirdVar;
-  v3.ChainsCount = f.TB9->value();
-  v3.SimCount = f.TB10->value();
-  v3.MovSpeed = f.TB11->value();
-  v3.RotSpeed = f.TB12->value();
-  v3.SimSize = f.TB13->value();
-  v3.Rotation = f.RB14->isChecked() ? 1 : f.RB15->isChecked() ? 2 : f.RB16->isChecked() ? 3 : 4;
-  v3.RotDirection = f.RB18->isChecked();
 
   try {
     WriteSettings();
