@@ -6,17 +6,6 @@ source "$E2E_LIB"
 : "${TESTWINDOW:?the path of tessarine-testwindow}"
 start_xvfb 1024 768
 
-# make_window W H X Y: a stand-in daemon window; sets WINDOW_ID and WINDOW_PID.
-make_window() {
-  local out="$E2E_WORK/window-$RANDOM"
-  "$TESTWINDOW" "$@" >"$out" &
-  WINDOW_PID=$!
-  E2E_PIDS+=("$WINDOW_PID")
-  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-  WINDOW_ID=$(cat "$out")
-  [ -n "$WINDOW_ID" ] || fail "no test window"
-}
-
 printf '[General]\nVarNum=2\n[SecondVar]\nSimCount=100\n' >"$SETTINGS"
 make_window 480 300 20 20
 first_window=$WINDOW_ID

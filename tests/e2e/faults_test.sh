@@ -77,9 +77,7 @@ set +e
 (ulimit -f 0; exec "$TESSARINE" /p) 2> >(cat >"$E2E_WORK/full.err") &
 full=$!
 E2E_PIDS+=("$full")
-box=$(wait_window "Application Error" 20) || fail "no Application Error box"
-press_in_window "$box" Return
-wait_exit "$full" 10
+dismiss_error_box "$full"
 set -e
 assert_eq "$EXIT_STATUS" 1 "exit status on a full disk"
 sleep 0.2

@@ -7,17 +7,6 @@ source "$E2E_LIB"
 : "${TESTWINDOW:?the path of tessarine-testwindow}"
 start_xvfb 1920 1080
 
-# make_window W H X Y: a stand-in daemon window; sets WINDOW_ID and WINDOW_PID.
-make_window() {
-  local out="$E2E_WORK/window-$RANDOM"
-  "$TESTWINDOW" "$@" >"$out" &
-  WINDOW_PID=$!
-  E2E_PIDS+=("$WINDOW_PID")
-  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-  WINDOW_ID=$(cat "$out")
-  [ -n "$WINDOW_ID" ] || fail "no test window"
-}
-
 note "a daemon's 300 x 200 preview window keeps the file's chain settings"
 printf '[General]\nVarNum=3\n[ThirdVar]\nSimSize=1\nChainsCount=100\nSimCount=40\n' >"$SETTINGS"
 make_window 300 200 100 100

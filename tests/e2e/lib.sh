@@ -125,6 +125,27 @@ wait_window() {
   return 1
 }
 
+# make_window W H X Y [OPTION]: a stand-in daemon window (tessarine-testwindow); sets WINDOW_ID and
+# WINDOW_PID.
+make_window() {
+  local out="$E2E_WORK/window-$RANDOM"
+  "${TESTWINDOW:?the path of tessarine-testwindow}" "$@" >"$out" &
+  WINDOW_PID=$!
+  E2E_PIDS+=("$WINDOW_PID")
+  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+  WINDOW_ID=$(cat "$out")
+  [ -n "$WINDOW_ID" ] || fail "no test window"
+}
+
+# dismiss_error_box PID: the program PID shows its last-resort report; OK ends it, and
+# EXIT_STATUS is set.
+dismiss_error_box() {
+  local box
+  box=$(wait_window "Application Error" 20) || fail "no Application Error box"
+  press_in_window "$box" Return
+  wait_exit "$1" 10
+}
+
 # visible_window_count: how many visible top-level windows the display has.
 visible_window_count() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 

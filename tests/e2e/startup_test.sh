@@ -85,9 +85,7 @@ XDG_CONFIG_HOME="$ro/config" XDG_RUNTIME_DIR="$ro/runtime" \
   as_nobody "$TESSARINE" /p 2>"$E2E_WORK/ro.err" &
 ro_pid=$!
 E2E_PIDS+=("$ro_pid")
-box=$(wait_window "Application Error" 20) || fail "no Application Error box"
-press_in_window "$box" Return
-wait_exit "$ro_pid" 10
+dismiss_error_box "$ro_pid"
 set -e
 assert_eq "$EXIT_STATUS" 1 "exit status with a read-only file"
 grep -q "Unable to write to Orvanex.ini" "$E2E_WORK/ro.err" || fail "no message on stderr"
