@@ -14,7 +14,7 @@
 #include "render/dx/imagelist.h"
 #include "render/dx/surface.h"
 #include "render/frame/frameexecutor.h"
-#include "render/gl/egl/glimagepresenter.h"
+#include "render/output/headlessoutput.h"
 #include "render/present/imagepresenter.h"
 #include "saver/glyphs.h"
 #include "saver/saverengine.h"
@@ -91,8 +91,8 @@ class DroppingPresenter : public CountingPresenter, private IFrameExecutor {
   int64_t drawings = 0;
 
  private:
-  TExecution Execute(const TRecordedFrame& frame) override {
-    drawings += static_cast<int64_t>(frame.ops.size());
+  TExecution Execute(const TFrameView& frame) override {
+    drawings += static_cast<int64_t>(frame.records.size());
     return {};
   }
 };
@@ -106,17 +106,23 @@ void BM_ComposeForDevice(benchmark::State& state) {
   SharedRandom().Seed(1);
   // TESSARINE_BENCH_NOOP=0 keeps Mesa's rasteriser: the sanitizers' smoke run, since the no-op
   // driver never frees its buffers and its leaks would hide ours.
-  if (gl && qEnvironmentVariable("TESSARINE_BENCH_NOOP") != "0") qputenv("GALLIUM_NOOP", "1");
+  TRunOptions options;
+  options.renderer = TRendererMode::kGl;
+  // (The no-op driver draws nothing, so it never passes the device's self-check.)
+  if (gl && qEnvironmentVariable("TESSARINE_BENCH_NOOP") != "0") {
+    qputenv("GALLIUM_NOOP", "1");
+    options.selfCheck = false;
+  }
   DroppingPresenter dropping({screen.W, screen.H});
-  std::unique_ptr<TGlImagePresenter> device;
+  std::unique_ptr<THeadlessOutput> device;
   IPresenter* display = &dropping;
   if (gl) {
-    device = std::make_unique<TGlImagePresenter>(QSize(screen.W, screen.H));
+    device = std::make_unique<THeadlessOutput>(QSize(screen.W, screen.H), 1, options);
     if (!device->OnDevice()) {
-      state.SkipWithError(("no OpenGL ES 3.0 without a display: " + device->Why()).c_str());
+      state.SkipWithError(("no OpenGL ES 3.0 without a display: " + device->Description()).c_str());
       return;
     }
-    display = device.get();
+    display = &device->Presenter();
   }
   TSaverEngine engine;
   engine.DXD1.SetPresenter(display);

@@ -4,14 +4,15 @@
 
 namespace tess {
 
-RandomGenerator& SharedRandom() {
-  static RandomGenerator generator;
-  return generator;
-}
-
 namespace {
+// The program's one generator, which the primary screen's scene draws from.
+RandomGenerator gShared;
 uint32_t gStartupSeed = 0;
 }  // namespace
+
+RandomGenerator& SharedRandom() {
+  return gShared;
+}
 
 void SeedSharedRandom(uint32_t seed) {
   gStartupSeed = seed;

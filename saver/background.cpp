@@ -134,6 +134,15 @@ QImage DecodeRunLength(QIODevice& file, qint64 start, QSize size, QRgb unset) {
   return picture;
 }
 
+// One saver per monitor asks for the same picture: it is decoded once for the process, and the
+// pictures share their pixels. The file's identity and time of change tell whether it is still
+// the same.
+std::mutex cacheMutex;
+struct {
+  std::string key;
+  QImage picture;
+} cache;
+
 }  // namespace
 
 QImage LoadBackgroundBitmap(const std::string& path, QRgb unset, std::string* problem) {
@@ -146,13 +155,6 @@ QImage LoadBackgroundBitmap(const std::string& path, QRgb unset, std::string* pr
     ::close(fd);
     return Refused(problem, "is not a regular file");
   }
-  // One saver per monitor asks for the same picture: it is decoded once, and the pictures share
-  // their pixels. The file's identity and time of change tell whether it is still the same.
-  static std::mutex cacheMutex;
-  static struct {
-    std::string key;
-    QImage picture;
-  } cache;
   const std::string key = path + '\0' + std::to_string(st.st_dev) + ':' +
                           std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
                           std::to_string(st.st_mtim.tv_sec) + '.' +

@@ -7,6 +7,7 @@
 #include "core/screen.h"
 #include "render/display/displayscale.h"
 #include "render/dx/errorreport.h"
+#include "render/output/chooseoutput.h"
 #include "render/present/scaledpresenter.h"
 #include "render/x11/x11windowpresenter.h"
 #include "saver/framegate.h"
@@ -23,18 +24,27 @@ ScreenSize SizeOf(const IPresenter& presenter) {
 
 }  // namespace
 
-int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
+int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window, const TRunOptions& options) {
   TX11WindowPresenter& device = *window;
   // Qt knows no screen here: the desktop's font resolution gives the HiDPI scale.
-  const int scale = DisplayScaleForDpi(device.DesktopDpi());
-  device.UseGraphicsDevice(scale);
+  const int scale = DisplayScaleForDpi(device.DesktopDpi(), options.scale);
   std::unique_ptr<TScaledPresenter> scaled;
   if (scale > 1) scaled = std::make_unique<TScaledPresenter>(device, scale);
   IPresenter& presenter = scaled ? static_cast<IPresenter&>(*scaled) : device;
+  // The graphics device may draw straight into the daemon's window.
+  const std::unique_ptr<TFrameOutput> output =
+      ChooseOutput({presenter,
+                    [&device] { return device.WindowSize(); },
+                    scale,
+                    device.Window(),
+                    nullptr,
+                    {},
+                    {}},
+                   options);
 
-  TSaverEngine engine;
+  TSaverEngine engine(SharedRandom(), options);
   engine.SetScreenSize([&presenter] { return SizeOf(presenter); });
-  engine.DXD1.SetPresenter(&presenter);
+  engine.DXD1.SetPresenter(output.get());
   // The daemon's window never makes us the active application.
   engine.DXT1.ActiveOnly = false;
 
@@ -65,14 +75,17 @@ int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window) {
   };
 
   // Frames only while the daemon's window can be seen: a locker may cover it for hours.
-  TFrameGate gate(nullptr, device.Window(), [&](bool shown) {
-    engine.SetShown(shown);
-    if (shown) {
-      engine.ResumeFrames();
-    } else {
-      engine.PauseFrames();
-    }
-  });
+  TFrameGate gate(
+      nullptr, device.Window(),
+      [&](bool shown) {
+        engine.SetShown(shown);
+        if (shown) {
+          engine.ResumeFrames();
+        } else {
+          engine.PauseFrames();
+        }
+      },
+      options.stats);
 
   int status = 0;
   try {

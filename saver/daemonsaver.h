@@ -3,12 +3,14 @@
 // window, cursor or exit rule of our own; the daemon ends us with a signal.
 #include <memory>
 
+#include "core/runoptions.h"
+
 namespace tess {
 
 class TX11WindowPresenter;
 
 // Runs the frames in the daemon's window until a termination signal or until the window goes
 // away. Returns the exit status.
-int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window);
+int RunInDaemonWindow(std::unique_ptr<TX11WindowPresenter> window, const TRunOptions& options);
 
 }  // namespace tess

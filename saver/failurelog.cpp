@@ -8,14 +8,16 @@ namespace tess {
 
 namespace {
 
+// One log for the run, whichever monitor's engine meets a failure: the user hears of each kind
+// once.
 struct Log {
   FailureListener listener;
   std::array<bool, static_cast<size_t>(TFailureKind::kCount)> told{};
 };
+Log theLog;
 
 Log& TheLog() {
-  static Log log;
-  return log;
+  return theLog;
 }
 
 const char* Subject(TFailureKind kind) {

@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "render/display/platform.h"
 #include "render/x11/x11visibility.h"
@@ -19,10 +17,8 @@ uint32_t XWindowOf(QWidget& window) {
 }
 
 TFrameGate::TFrameGate(QWidget* window, uint32_t xWindow, std::function<void(bool shown)> onChange,
-                       std::string label, bool background)
-    : onChange_(std::move(onChange)), label_(std::move(label)) {
-  const char* stats = std::getenv("TESSARINE_STATS");
-  stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
+                       bool stats, std::string label, bool background)
+    : onChange_(std::move(onChange)), label_(std::move(label)), stats_(stats) {
   if (window != nullptr) {
     window->winId();  // makes the platform window, whose exposure we follow
     qtWindow_ = window->windowHandle();

@@ -27,8 +27,9 @@ class TFrameGate : public QObject {
   // `background`: the window lies beneath all others (the wallpaper's).
   // `onChange` gets every change from the first on, including one that the constructor already
   // finds (a window covered as it is made): until it is told otherwise, a window is shown.
+  // `stats`: each change is said on standard error.
   TFrameGate(QWidget* window, uint32_t xWindow, std::function<void(bool shown)> onChange,
-             std::string label = {}, bool background = false);
+             bool stats, std::string label = {}, bool background = false);
   ~TFrameGate() override;
 
   bool Shown() const { return visibility_ == TVisibility::kShown; }

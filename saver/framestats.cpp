@@ -37,9 +37,7 @@ double ProcessCpuMilliseconds() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-TFrameStats::TFrameStats() {
-  const char* value = std::getenv("TESSARINE_STATS");
-  enabled_ = value != nullptr && std::strcmp(value, "1") == 0;
+TFrameStats::TFrameStats(bool enabled) : enabled_(enabled) {
   if (!enabled_) return;
   compose_.reserve(2048);
   present_.reserve(2048);

@@ -17,7 +17,8 @@ class IPresenter;
 class TFrameStats {
  public:
   // Reads TESSARINE_STATS; when it is not "1" every call below costs one branch.
-  TFrameStats();
+  // Kept and said only when `enabled` (TESSARINE_STATS=1).
+  explicit TFrameStats(bool enabled);
 
   bool Enabled() const { return enabled_; }
 

@@ -32,9 +32,12 @@ bool PointerPositionKnownAtStart() {
 
 }  // namespace
 
-TMain::TMain()
-    : dxdrawWindow_(
-          new TDXDrawWidget(engine_.DXD1, this, ScreenScale(QGuiApplication::primaryScreen()))) {
+TMain::TMain(const TRunOptions& options)
+    : options_(options),
+      engine_(SharedRandom(), options_),
+      dxdrawWindow_(new TDXDrawWidget(engine_.DXD1, this,
+                                      ScreenScale(QGuiApplication::primaryScreen(), options_.scale),
+                                      options_)) {
   SetUpSaverWindow(*this, *dxdrawWindow_);
   // Made at the screen's size from the start: a window composed through GL on Wayland may show
   // a first frame before it is full screen, at the size it was made; smaller, the compositor
@@ -84,8 +87,8 @@ void TMain::FormShow() {
   if (UseOverlayLayer()) engine_.DXT1.ActiveOnly = false;
   engine_.DXT1.SetEnabled(true);
   // (The gate's first word comes before gate_ is set: FollowScreens asks it again below.)
-  gate_ =
-      std::make_unique<TFrameGate>(this, XWindowOf(*this), [this](bool) { FollowVisibility(); });
+  gate_ = std::make_unique<TFrameGate>(
+      this, XWindowOf(*this), [this](bool) { FollowVisibility(); }, options_.stats);
   FollowScreens();
   connect(qApp, &QGuiApplication::screenAdded, this, [this] { FollowScreens(); });
   connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) {
@@ -150,7 +153,7 @@ void TMain::FollowScreens() {
     if (covered) continue;
     const auto index = static_cast<uint32_t>(screens.indexOf(screen));
     others_.push_back(
-        std::make_unique<TMonitorWindow>(screen, SeedForScene(StartupSeed(), index + 1)));
+        std::make_unique<TMonitorWindow>(screen, SeedForScene(StartupSeed(), index + 1), options_));
     others_.back()->Start([this] { FollowVisibility(); });
   }
   FollowVisibility();  // a window that went may have been the only one in sight

@@ -24,7 +24,8 @@ class TX11MonitorWatch;
 
 class TMain : public QWidget {
  public:
-  TMain();
+  // `options`: what this run's environment asks (statistics, renderer, HiDPI scale, ...).
+  explicit TMain(const TRunOptions& options = {});
   ~TMain() override;
 
   TSaverEngine& Engine() { return engine_; }
@@ -71,6 +72,7 @@ class TMain : public QWidget {
   // closes the saver may be an event that window is handling at this very moment.
   void Retire(std::unique_ptr<TMonitorWindow> window);
 
+  TRunOptions options_;
   TSaverEngine engine_;
   TDXDrawWidget* dxdrawWindow_;
   std::vector<std::unique_ptr<TMonitorWindow>> others_;

@@ -66,12 +66,15 @@ bool Covers(const QWidget& window, const QScreen* screen) {
   return UseOverlayLayer() ? OverlayLayerOutput(window) == screen : window.screen() == screen;
 }
 
-TMonitorWindow::TMonitorWindow(QScreen* screen, uint32_t seed, TMonitorRole role, bool leads)
+TMonitorWindow::TMonitorWindow(QScreen* screen, uint32_t seed, const TRunOptions& options,
+                               TMonitorRole role, bool leads)
     : screen_(screen),
+      options_(options),
       role_(role),
       rng_(seed),
-      engine_(rng_),
-      dxdrawWindow_(new TDXDrawWidget(engine_.DXD1, this, ScreenScale(screen))) {
+      engine_(rng_, options_),
+      dxdrawWindow_(
+          new TDXDrawWidget(engine_.DXD1, this, ScreenScale(screen, options_.scale), options_)) {
   if (role_ == TMonitorRole::kSaver) {
     SetUpSaverWindow(*this, *dxdrawWindow_);
   } else {
@@ -79,7 +82,7 @@ TMonitorWindow::TMonitorWindow(QScreen* screen, uint32_t seed, TMonitorRole role
   }
   // The leading window waits for the refresh; this one's frame follows at once.
   if (!leads) engine_.DXD1.SetOptions(engine_.DXD1.Options() & ~doWaitVBlank);
-  engine_.SetScreenSize([this] { return LogicalScreenSize(screen_); });
+  engine_.SetScreenSize([this] { return LogicalScreenSize(screen_, options_.scale); });
   engine_.SetStatsLabel(screen->name().toStdString());
   engine_.DXD1.Loaded();
 }
@@ -112,7 +115,7 @@ void TMonitorWindow::Start(std::function<void()> visibilityChanged) {
         engine_.SetShown(shown);
         if (changed) changed();
       },
-      screen_->name().toStdString(), role_ != TMonitorRole::kSaver);
+      options_.stats, screen_->name().toStdString(), role_ != TMonitorRole::kSaver);
 }
 
 void TMonitorWindow::PlaceBeneath() {

@@ -39,8 +39,8 @@ class TMonitorWindow : public QWidget {
  public:
   // A window that `leads` waits for its monitor's refresh, and its engine's timer paces the
   // others; the others draw right after it.
-  TMonitorWindow(QScreen* screen, uint32_t seed, TMonitorRole role = TMonitorRole::kSaver,
-                 bool leads = false);
+  TMonitorWindow(QScreen* screen, uint32_t seed, const TRunOptions& options,
+                 TMonitorRole role = TMonitorRole::kSaver, bool leads = false);
   ~TMonitorWindow() override;
 
   QScreen* Screen() const { return screen_; }
@@ -61,6 +61,7 @@ class TMonitorWindow : public QWidget {
   void PlaceBeneath();
 
   QScreen* screen_;
+  TRunOptions options_;
   TMonitorRole role_;
   RandomGenerator rng_;
   TSaverEngine engine_;

@@ -39,7 +39,9 @@ ColourInt CreditColour(int32_t simColor) {
 
 }  // namespace
 
-TSaverEngine::TSaverEngine(RandomGenerator& rng) : rng_(&rng) {
+TSaverEngine::TSaverEngine(RandomGenerator& rng, const TRunOptions& options)
+    : rng_(&rng), stats_(options.stats) {
+  DXD1.SecondThreadAfterMs = options.secondThreadAfterMs;
   for (TDXImageList* list : {&DXIL1, &DXIL2, &DXIL3, &DXIL_BG}) {
     list->SetDXDraw(&DXD1);
   }
@@ -96,7 +98,6 @@ void TSaverEngine::LoadBackgroundPicture() {
 void TSaverEngine::DrawSim(uint16_t X, uint16_t Y, uint16_t Size, uint16_t Index, uint16_t List) {
   TDirectDrawSurface* back = DXD1.BackSurface();
   if (!drawing_ || List < 1 || List > 3 || back == nullptr) return;
-  // (Chosen without an array on the stack: the stack guard an array brings cost every symbol.)
   TDXImageList& list = List == 1 ? DXIL1 : List == 2 ? DXIL2 : DXIL3;
   // X -/+ Size / 2, rounded to the nearest, ties to even: an odd size puts the edges on halves.
   const TRect rect{static_cast<int32_t>(NearestHalf(2 * X - Size)),

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/runoptions.h"
 #include "render/dx/dxdraw.h"
 #include "render/dx/dxtimer.h"
 #include "render/dx/imagelist.h"
@@ -24,8 +25,9 @@ extern const char* const kCreditText;
 class TSaverEngine : public IGlyphSink {
  public:
   // `rng`: the generator the scene draws from; the program's shared one unless this engine's
-  // scene must not disturb the primary screen's sequence.
-  explicit TSaverEngine(RandomGenerator& rng = SharedRandom());
+  // scene must not disturb the primary screen's sequence. `options`: statistics, and when the
+  // processor draws a frame on two threads.
+  explicit TSaverEngine(RandomGenerator& rng = SharedRandom(), const TRunOptions& options = {});
   ~TSaverEngine() override;
   TSaverEngine(const TSaverEngine&) = delete;
   TSaverEngine& operator=(const TSaverEngine&) = delete;

@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/random.h"
 #include "render/display/platform.h"
@@ -16,10 +14,8 @@
 
 namespace tess {
 
-TWallpaper::TWallpaper(TMonitorRole role) : role_(role) {
-  const char* stats = std::getenv("TESSARINE_STATS");
-  stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
-}
+TWallpaper::TWallpaper(TMonitorRole role, const TRunOptions& options)
+    : role_(role), options_(options) {}
 
 TWallpaper::~TWallpaper() {
   for (auto& window : windows_)
@@ -28,7 +24,7 @@ TWallpaper::~TWallpaper() {
 
 void TWallpaper::Start() {
   power_.OnChange = [this] {
-    if (stats_) Say(power_.OnBattery() ? "on battery" : "on mains");
+    if (options_.stats) Say(power_.OnBattery() ? "on battery" : "on mains");
     FollowPower();
   };
   FollowPower();
@@ -75,7 +71,8 @@ void TWallpaper::FollowScreens() {
     const bool leads = windows_.empty();
     const auto index = static_cast<uint32_t>(screens.indexOf(screen));
     windows_.push_back(std::make_unique<TMonitorWindow>(
-        screen, SeedForScene(StartupSeed(), screen == primary ? 0 : index + 1), role_, leads));
+        screen, SeedForScene(StartupSeed(), screen == primary ? 0 : index + 1), options_, role_,
+        leads));
     TMonitorWindow& window = *windows_.back();
     connect(screen, &QScreen::geometryChanged, &window, [&window] { window.FollowScreen(); });
     window.Start([this] { FollowVisibility(); });
@@ -96,7 +93,7 @@ void TWallpaper::FollowPower() {
   const double cap = battery && keys.OnBattery == 1 ? keys.MaxFps / 2.0 : keys.MaxFps;
   // Only the leading window waits for refreshes; the others draw in its pace.
   if (!windows_.empty()) windows_.front()->Engine().CapFrames(cap);
-  if (stats_ && pause != pausedOnBattery_) Say(pause ? "paused (on battery)" : "resumed");
+  if (options_.stats && pause != pausedOnBattery_) Say(pause ? "paused (on battery)" : "resumed");
   pausedOnBattery_ = pause;
   FollowVisibility();
 }

@@ -19,7 +19,7 @@ class TX11MonitorWatch;
 class TWallpaper : public QObject {
  public:
   // `role`: a background role, typed as the desktop's or unmanaged.
-  explicit TWallpaper(TMonitorRole role);
+  TWallpaper(TMonitorRole role, const TRunOptions& options);
   ~TWallpaper() override;
   TWallpaper(const TWallpaper&) = delete;
   TWallpaper& operator=(const TWallpaper&) = delete;
@@ -42,12 +42,12 @@ class TWallpaper : public QObject {
   void Retire(std::unique_ptr<TMonitorWindow> window);
 
   TMonitorRole role_;
+  TRunOptions options_;
   std::vector<std::unique_ptr<TMonitorWindow>> windows_;
   std::vector<std::unique_ptr<TMonitorWindow>> retired_;
   TPowerSource power_;
   std::unique_ptr<TX11MonitorWatch> randr_;  // on X: monitors the GUI layer may not follow
   bool pausedOnBattery_ = false;
-  bool stats_ = false;
 };
 
 }  // namespace tess

@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTranslator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "core/busprobe.h"
 #include "core/random.h"
 #include "core/screen.h"
 #include "render/display/displayscale.h"
@@ -40,6 +37,7 @@
 #include "settings/settings.h"
 #include "shell/autostart.h"
 #include "shell/displayprobe.h"
+#include "shell/guistart.h"
 #include "shell/instanceguard.h"
 #include "shell/runswitch.h"
 #include "shell/termination.h"
@@ -55,199 +53,6 @@ const char* const kNoResourcesMessage =
                       "    Программе не хватает ресурсов. Она будет закрыта.\n"
                       "    Если Вы все же хотите увидеть результат ее работы, то\n"
                       "поменяйте железо или попробуйте запустить ее в Windows XP.");
-
-bool gConstructingApplication = false;
-// What the platform plugin said while the application object was made, for when it fails.
-QStringList gPlatformMessages;
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// The platforms the GUI layer will try, in order: QT_QPA_PLATFORM's list ("wayland;xcb"), each
-// name without its options ("xcb:nograb").
-QStringList CandidatePlatforms() {
-  QStringList names;
-  for (const QString& entry : QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).split(';')) {
-    const QString name = entry.section(':', 0, 0).trimmed().toLower();
-    if (!name.isEmpty()) names.append(name);
-  }
-  return names;
-}
-
-bool IsDisplayPlatform(const QString& platform) {
-  return platform == "xcb" || platform.startsWith("wayland");
-}
-
-std::string Described(const char* variable) {
-  return IsSet(variable) ? std::string(variable) + "=" + std::getenv(variable)
-                         : std::string(variable) + " is not set";
-}
-
-// The displays the platforms to be tried would use, as the user set them.
-std::string DisplayDescription() {
-  std::string text;
-  for (const QString& platform : CandidatePlatforms()) {
-    if (!IsDisplayPlatform(platform)) continue;
-    const std::string display = Described(platform == "xcb" ? "DISPLAY" : "WAYLAND_DISPLAY");
-    if (text.find(display) != std::string::npos) continue;
-    text += (text.empty() ? "" : ", ") + display;
-  }
-  if (!text.empty()) return text;
-  if (IsSet("DISPLAY")) return Described("DISPLAY");
-  if (IsSet("WAYLAND_DISPLAY")) return Described("WAYLAND_DISPLAY");
-  return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-}
-
-[[noreturn]] void FailForMissingDisplay(const char* why = "") {
-  std::fprintf(stderr, "tessarine: cannot open a display (%s%s)\n", DisplayDescription().c_str(),
-               why);
-  std::fflush(stderr);
-  ::_exit(1);
-}
-
-constexpr std::chrono::seconds kDisplayAnswerLimit{5};
-
-// A Wayland compositor with the wlr layer shell lets the saver be a surface of its overlay layer,
-// above everything and outside the window layout, which an X11 window under XWayland never is,
-// and the wallpaper one of its background layer.
-bool WaylandLayerShellOffered() {
-#ifdef TESSARINE_LAYER_SHELL
-  return IsSet("WAYLAND_DISPLAY") &&
-         WaylandDisplayOffers("zwlr_layer_shell_v1", std::chrono::milliseconds(1000));
-#else
-  return false;
-#endif
-}
-
-// Inside a daemon's window we make no window of our own: the GUI layer runs without a display
-// and our own X connection draws into the daemon's window. A Wayland compositor with an overlay
-// layer gets the native Wayland platform (X11 still, should Qt's Wayland platform be missing).
-// Elsewhere an X display, where there is one (also XWayland's), is used as an X11 client: every
-// desktop then takes the same, tested path, with shared memory and a known cursor position. Only
-// without any X display does another Wayland desktop get the native Wayland platform. A platform
-// the user chose stays.
-void ChoosePlatform(bool inDaemonWindow, bool wallpaper, bool backgroundLayer) {
-  if (inDaemonWindow) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  } else if (wallpaper) {
-    // The compositor's background layer; else X11 windows typed for the window manager.
-    qputenv("QT_QPA_PLATFORM", backgroundLayer ? "wayland" : "xcb");
-  } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", WaylandLayerShellOffered() ? "wayland;xcb" : "xcb");
-  } else if (!IsSet("QT_QPA_PLATFORM") && IsSet("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "wayland");
-  }
-}
-
-// Without a session bus the GUI layer would have one launched for us (dbus-launch and a
-// dbus-daemon), which outlives the saver. Mark it as not to be had instead. A bus that takes
-// connections and never answers would hold the first window's show up without a limit (the GUI
-// layer's accessibility connects to it there), and with it the exit rule: it is greeted first,
-// and left alone where it stays silent.
-void KeepOffMissingOrSilentSessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') {
-    if (ProbeBus(address, kDisplayAnswerLimit) != TBusAnswer::kSilent) return;
-    std::fprintf(stderr,
-                 "tessarine: the session bus (%s) gave no answer within %lld s: going on without "
-                 "it\n",
-                 address, static_cast<long long>(kDisplayAnswerLimit.count()));
-    std::fflush(stderr);
-  }
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
-// A display that never answers would hang the start with nothing said. Each display the GUI
-// layer would try is asked in its order, up to the first that answers (which it will then use);
-// one that refuses is passed over, as the GUI layer passes over it. `x` keeps the X connection
-// it made until the GUI layer has its own.
-void RequireAnsweringDisplay(bool inDaemonWindow, TXDisplayProbe& x) {
-  const QStringList platforms = inDaemonWindow ? QStringList{"xcb"} : CandidatePlatforms();
-  bool refused = false;
-  for (const QString& platform : platforms) {
-    TDisplayAnswer answer;
-    if (platform == "xcb") {
-      if (!IsSet("DISPLAY")) continue;
-      answer = x.Probe(kDisplayAnswerLimit);
-    } else if (platform.startsWith("wayland")) {
-      answer = ProbeWaylandDisplay(kDisplayAnswerLimit);
-    } else {
-      return;  // another kind of platform: nothing of ours to ask
-    }
-    if (answer == TDisplayAnswer::kAnswers) return;
-    if (answer == TDisplayAnswer::kSilent) {
-      FailForMissingDisplay(platform == "xcb" ? ": no answer within 5 s"
-                                              : ": the Wayland display gave no answer within 5 s");
-    }
-    refused = true;
-  }
-  if (refused) FailForMissingDisplay();
-}
-
-// The platform plugin could not start: say which, and why in its own words.
-[[noreturn]] void FailForPlatform(const QString& fatal) {
-  QString why = gPlatformMessages.isEmpty() ? fatal : gPlatformMessages.first();
-  why = why.section('\n', 0, 0).trimmed();
-  std::fprintf(stderr, "tessarine: cannot start the platform '%s' (%s)\n",
-               qgetenv("QT_QPA_PLATFORM").constData(), qPrintable(why));
-  std::fflush(stderr);
-  ::_exit(1);
-}
-
-// While the application object is made, the platform plugin reports a display it cannot reach
-// as a fatal message, which would abort with a core dump. Turn that into one clear line and a
-// plain exit; the plugin's other chatter in that moment says nothing more.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (gConstructingApplication) {
-    if (type != QtFatalMsg) {
-      gPlatformMessages.append(message);
-      return;
-    }
-    // Platforms of displays failed on their displays (one that went since the probe, say); any
-    // other platform failed in its own way, which it told.
-    const QStringList platforms = CandidatePlatforms();
-    if (!platforms.isEmpty() && std::all_of(platforms.begin(), platforms.end(), IsDisplayPlatform))
-      FailForMissingDisplay();
-    FailForPlatform(message);
-  }
-  std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool PlatformNeedsDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  return !(platform && *platform);
-}
-
-bool DisplayNamed() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland);
-}
-
-std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
-  if (PlatformNeedsDisplay() && !DisplayNamed()) FailForMissingDisplay();
-  qInstallMessageHandler(StartupMessageHandler);
-  gConstructingApplication = true;
-  auto app = std::make_unique<QApplication>(argc, argv);
-  gConstructingApplication = false;
-  qInstallMessageHandler(nullptr);
-  return app;
-}
-
-// The Russian texts are the program's own. Users whose language is English get the English
-// translation; every other language, and the C locale, keeps the Russian.
-void InstallTranslation(QApplication& app) {
-  const QStringList languages = QLocale::system().uiLanguages();
-  if (languages.isEmpty() || QLocale(languages.first()).language() != QLocale::English) return;
-  auto* translator = new QTranslator(&app);
-  if (translator->load(QStringLiteral(":/i18n/tessarine_en.qm"))) {
-    app.installTranslator(translator);
-  } else {
-    delete translator;
-  }
-}
 
 // Errors that reach the message loop are shown in a message box, and the loop goes on.
 void UseMessageBoxReports() {
@@ -279,8 +84,8 @@ int ReportApplicationError(const char* message, bool canShowWindows) {
 
 // The settings file is read and rewritten with the primary screen's bounds, as the saver
 // standing alone has them; only the scene in the daemon's window is bounded by that window.
-void UsePrimaryMonitorOf(const TX11WindowPresenter& window) {
-  const int scale = DisplayScaleForDpi(window.DesktopDpi());
+void UsePrimaryMonitorOf(const TX11WindowPresenter& window, std::optional<int> forcedScale) {
+  const int scale = DisplayScaleForDpi(window.DesktopDpi(), forcedScale);
   const QSize primary = window.PrimaryMonitorSize();
   const ScreenSize logical{primary.width() / scale, primary.height() / scale};
   SetScreenSizeProvider([logical] { return logical; });
@@ -345,11 +150,11 @@ bool DisplayDeepEnough() {
   return true;
 }
 
-int RunSaver(QApplication& app) {
+int RunSaver(QApplication& app, const TRunOptions& options) {
   if (!DisplayDeepEnough()) return 1;
   std::unique_ptr<TMain> main;
   try {
-    main = std::make_unique<TMain>();
+    main = std::make_unique<TMain>(options);
   } catch (const std::exception&) {
     ShowPlainMessage(kApplicationTitle, QCoreApplication::translate("TMain", kNoResourcesMessage));
     return 0;
@@ -364,14 +169,14 @@ int RunSaver(QApplication& app) {
 // How long a wallpaper started with the session waits for the window manager to come up.
 constexpr std::chrono::seconds kWindowManagerPatience{2};
 
-int RunWallpaper(QApplication& app, TWallpaperKind kind) {
+int RunWallpaper(QApplication& app, TWallpaperKind kind, const TRunOptions& options) {
   if (!DisplayDeepEnough()) return 1;
   // (In a Wayland compositor's background layer there is no window manager to ask.)
   const bool desktop =
       kind == TWallpaperKind::kDesktop || !OnX11() ||
       (kind == TWallpaperKind::kAuto && WindowManagerKnowsDesktopWindows(kWindowManagerPatience));
-  TWallpaper wallpaper(desktop ? TMonitorRole::kDesktopBackground
-                               : TMonitorRole::kUnmanagedBackground);
+  TWallpaper wallpaper(
+      desktop ? TMonitorRole::kDesktopBackground : TMonitorRole::kUnmanagedBackground, options);
   wallpaper.Start();
   app.exec();
   return 0;
@@ -416,6 +221,129 @@ int RunSettingsDialog(QApplication& app) {
   return 0;
 }
 
+// What every start holds: its arguments, its command line and what its environment asks.
+struct TStart {
+  int& argc;
+  char** argv;
+  const TCommandLine& line;
+  TRunOptions options;
+};
+
+// The options the environment gave that were not understood: said once, by the modes that draw.
+void SayOptionProblems(const TRunOptions& options) {
+  for (const std::string& problem : options.problems)
+    std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
+  std::fflush(stderr);
+}
+
+// The faults an end-to-end test asks of this run.
+void InjectFaultsOf(const TRunOptions& options) {
+  InjectedFaults().failSelfCheck = options.failSelfCheck;
+  InjectedFaults().loseDeviceAtFrame = options.loseDeviceAtFrame;
+}
+
+// Reads and rewrites the settings file, then runs `mode`: an error of either escapes to the
+// last-resort report.
+template <typename Mode>
+int WithSettings(TKeysWritten which, bool canShowWindows, Mode mode) {
+  try {
+    SetDefaults(Settings);
+    ReadSettings(which);
+    return mode();
+  } catch (const std::exception& error) {
+    return ReportApplicationError(error.what(), canShowWindows);
+  }
+}
+
+// The saver inside a window a daemon, a locker or a hack host names.
+int RunDaemonWindowMode(TStart& start, uint32_t window) {
+  // One saver a window, each with a guard of its own, used once.
+  const TInstanceGuard guard(GuardSuffixFor(window), true);
+  if (guard.AlreadyExists()) return 0;
+  SeedSharedRandom(UtcMillisecondsOfDay());
+  // Whether the graphics device is worth a context is asked of a child while we start.
+  StartGlProbe("/proc/self/exe", start.options.renderer);
+  SayOptionProblems(start.options);
+  const auto app = StartGui(start.argc, start.argv, TGuiRole::kDaemonWindow);
+  if (TerminationRequested()) return 0;  // ended while it started
+  TX11Blitter::TFailure failure;
+  auto presenter = TX11WindowPresenter::Attach(window, start.options, failure);
+  if (!presenter) {
+    std::fprintf(stderr, "tessarine: %s\n", failure.why.c_str());
+    // A window that is gone already went the way a window goes while we draw: the daemon took
+    // it away, which ends us normally (a daemon logs any other status as a failure).
+    return failure.noDisplay ? 1 : 0;
+  }
+  UsePrimaryMonitorOf(*presenter, start.options.scale);
+  return WithSettings(TKeysWritten::kSaversAndPresent, false, [&] {
+    ApplyCommandLineSettings(start.line);
+    return RunInDaemonWindow(std::move(presenter), start.options);
+  });
+}
+
+int RunSaverMode(TStart& start) {
+  // A hack host names its window with -window-id, which comes before the environment's.
+  std::string problem;
+  const uint32_t window =
+      start.line.window ? *start.line.window : DaemonWindowFromEnvironment(problem).value_or(0);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
+    return 1;
+  }
+  if (window != 0) return RunDaemonWindowMode(start, window);
+  const TInstanceGuard guard;
+  if (guard.AlreadyExists()) return 0;
+  SeedSharedRandom(UtcMillisecondsOfDay());
+  StartGlProbe("/proc/self/exe", start.options.renderer);
+  SayOptionProblems(start.options);
+  const auto app = StartGui(start.argc, start.argv, TGuiRole::kWindows);
+  if (TerminationRequested()) return 0;
+  UsePrimaryScreenSize(start.options.scale);
+  UseMessageBoxReports();
+  return WithSettings(TKeysWritten::kSaversAndPresent, true, [&] {
+    ApplyCommandLineSettings(start.line);
+    return RunSaver(*app, start.options);
+  });
+}
+
+// The wallpaper runs beside the saver and the dialog: its guard is its display's (below).
+int RunWallpaperMode(TStart& start) {
+  SeedSharedRandom(UtcMillisecondsOfDay());
+  StartGlProbe("/proc/self/exe", start.options.renderer);
+  const bool backgroundLayer = WaylandLayerShellOffered();
+  if (!backgroundLayer && !IsSet("DISPLAY")) {
+    std::fprintf(stderr,
+                 "tessarine: the wallpaper needs the Wayland compositor's layer shell "
+                 "(zwlr_layer_shell_v1) or an X display, and there is neither\n");
+    return 1;
+  }
+  SayOptionProblems(start.options);
+  const auto app = StartGui(start.argc, start.argv,
+                            backgroundLayer ? TGuiRole::kWallpaperLayer : TGuiRole::kWallpaper);
+  if (TerminationRequested()) return 0;
+  TWallpaperClaim claim;
+  if (!claim.Take(backgroundLayer)) return 0;
+  UsePrimaryScreenSize(start.options.scale);  // all day in the background: errors go to stderr
+  // The wallpaper's own keys come into the file when it first runs, for its user to find.
+  return WithSettings(TKeysWritten::kAll, false, [&] {
+    ApplyCommandLineSettings(start.line);
+    return RunWallpaper(*app, *start.line.wallpaper, start.options);
+  });
+}
+
+// The settings dialog (`dialog`), or no window at all: the file is read and rewritten either way.
+int RunWindowlessOrDialogMode(TStart& start, bool dialog) {
+  const TInstanceGuard guard;
+  if (guard.AlreadyExists()) return 0;
+  SeedSharedRandom(UtcMillisecondsOfDay());
+  const auto app = StartGui(start.argc, start.argv, TGuiRole::kWindows);
+  if (TerminationRequested()) return 0;
+  UsePrimaryScreenSize(start.options.scale);
+  UseMessageBoxReports();
+  return WithSettings(TKeysWritten::kSaversAndPresent, true,
+                      [&] { return dialog ? RunSettingsDialog(*app) : 0; });
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -426,105 +354,26 @@ int RunProgram(int argc, char** argv) {
   // the settings writer then reports it and keeps the old file. (The tests take this step as
   // the sign that the program runs its own code: the signals are caught by then.)
   ::signal(SIGXFSZ, SIG_IGN);
-  InjectFaultsFromEnvironment();
-  const TCommandLine options = ParseCommandLine(argc, argv);
-  if (options.help) {
+  const TCommandLine line = ParseCommandLine(argc, argv);
+  if (line.help) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
-  if (!options.problem.empty()) {
-    std::fprintf(stderr, "tessarine: %s (see --help)\n", options.problem.c_str());
+  if (!line.problem.empty()) {
+    std::fprintf(stderr, "tessarine: %s (see --help)\n", line.problem.c_str());
     return 2;
   }
-  if (options.autostart) return RunAutostart(options, argv[0]);
-  const char runSwitch = RunSwitchOf(options.hasRunSwitch ? argv[1] : nullptr);
-  // A screen-saver daemon names its window for each saver it starts, one per monitor: each gets
-  // a guard of its own, used once.
-  // A hack host names it with -window-id, which comes before the environment's.
-  uint32_t daemonWindow = 0;
-  const bool wallpaper = options.wallpaper.has_value();
-  if (!wallpaper && RunModeOf(runSwitch) == RunMode::kSaver) {
-    std::string problem;
-    daemonWindow =
-        options.window ? *options.window : DaemonWindowFromEnvironment(problem).value_or(0);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "tessarine: %s\n", problem.c_str());
-      return 1;
-    }
-  }
-
-  // The saver and the dialog are one per user; the wallpaper, which runs beside them, is one per
-  // display, claimed once its display answers (below).
-  std::optional<TInstanceGuard> guard;
-  if (!wallpaper) {
-    guard.emplace(daemonWindow != 0 ? GuardSuffixFor(daemonWindow) : std::string(),
-                  daemonWindow != 0);
-    if (guard->AlreadyExists()) return 0;
-  }
-
-  SeedSharedRandom(UtcMillisecondsOfDay());
-  // Whether the graphics device is worth a context is asked of a child while we start.
-  if (RunModeOf(runSwitch) == RunMode::kSaver) StartGlProbe("/proc/self/exe");
-
-  const bool backgroundLayer = wallpaper && WaylandLayerShellOffered();
-  if (wallpaper && !backgroundLayer && !IsSet("DISPLAY")) {
-    std::fprintf(stderr,
-                 "tessarine: the wallpaper needs the Wayland compositor's layer shell "
-                 "(zwlr_layer_shell_v1) or an X display, and there is neither\n");
-    return 1;
-  }
-  ChoosePlatform(daemonWindow != 0, wallpaper, backgroundLayer);
-  KeepOffMissingOrSilentSessionBus();
-  std::unique_ptr<QApplication> app;
-  {
-    // The probe's X connection is let go once the GUI layer has its own.
-    TXDisplayProbe xProbe;
-    RequireAnsweringDisplay(daemonWindow != 0, xProbe);
-    app = MakeApplication(argc, argv);
-  }
-  QApplication::setApplicationName(kApplicationTitle);
-  InstallTranslation(*app);
-  QuitOnTerminationSignals(*app);
-  // Ended while it started: no window is shown for a moment only to close.
-  if (TerminationRequested()) return 0;
-  TWallpaperClaim wallpaperClaim;
-  if (wallpaper && !wallpaperClaim.Take(backgroundLayer)) return 0;
-
-  std::unique_ptr<TX11WindowPresenter> window;
-  if (daemonWindow != 0) {
-    TX11Blitter::TFailure failure;
-    window = TX11WindowPresenter::Attach(daemonWindow, failure);
-    if (!window) {
-      std::fprintf(stderr, "tessarine: %s\n", failure.why.c_str());
-      // A window that is gone already went the way a window goes while we draw: the daemon
-      // took it away, which ends us normally (a daemon logs any other status as a failure).
-      return failure.noDisplay ? 1 : 0;
-    }
-    UsePrimaryMonitorOf(*window);
-  } else if (wallpaper) {
-    UsePrimaryScreenSize();  // all day in the background: errors go to standard error only
-  } else {
-    UsePrimaryScreenSize();
-    UseMessageBoxReports();
-  }
-
-  try {
-    SetDefaults(Settings);
-    // The wallpaper's own keys come into the file when it first runs, for its user to find.
-    ReadSettings(wallpaper ? TKeysWritten::kAll : TKeysWritten::kSaversAndPresent);
-    if (RunModeOf(runSwitch) == RunMode::kSaver) ApplyCommandLineSettings(options);
-    if (window) return RunInDaemonWindow(std::move(window));
-    if (wallpaper) return RunWallpaper(*app, *options.wallpaper);
-    switch (RunModeOf(runSwitch)) {
-      case RunMode::kSaver:
-        return RunSaver(*app);
-      case RunMode::kSettingsDialog:
-        return RunSettingsDialog(*app);
-      case RunMode::kNone:
-        return 0;
-    }
-  } catch (const std::exception& error) {
-    return ReportApplicationError(error.what(), daemonWindow == 0 && !wallpaper);
+  if (line.autostart) return RunAutostart(line, argv[0]);
+  TStart start{argc, argv, line, RunOptionsFromEnvironment()};
+  InjectFaultsOf(start.options);
+  if (line.wallpaper) return RunWallpaperMode(start);
+  switch (RunModeOf(RunSwitchOf(line.hasRunSwitch ? argv[1] : nullptr))) {
+    case RunMode::kSaver:
+      return RunSaverMode(start);
+    case RunMode::kSettingsDialog:
+      return RunWindowlessOrDialogMode(start, true);
+    case RunMode::kNone:
+      return RunWindowlessOrDialogMode(start, false);
   }
   return 0;
 }

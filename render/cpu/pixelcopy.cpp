@@ -57,6 +57,7 @@ __attribute__((target("avx2"))) void FillRowsAvx2(uint32_t* dest, ptrdiff_t stri
 }
 
 TVectorLevel DetectedLevel() {
+  __builtin_cpu_init();  // asked while the program's objects are made, maybe before the runtime's
   return __builtin_cpu_supports("avx2") ? TVectorLevel::kAvx2 : TVectorLevel::kSse2;
 }
 
@@ -90,10 +91,11 @@ Kernels KernelsFor(TVectorLevel level) {
   }
 }
 
-// Chosen once; a call then costs one indirect jump.
+// Chosen once, for the processor the program runs on; a call then costs one indirect jump.
+Kernels gActive = KernelsFor(DetectedLevel());
+
 Kernels& Active() {
-  static Kernels kernels = KernelsFor(DetectedLevel());
-  return kernels;
+  return gActive;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/frame/rect.h"
+#include "render/frame/sampling.h"
 
 namespace tess {
 
@@ -53,35 +54,6 @@ class TStretchCache {
   std::vector<TStretchedPicture> entries_;
   size_t next_ = 0;  // the entry to replace when full
   size_t last_ = 0;  // the entry found last: most blits of a picture are at one size
-};
-
-// The source offset that destination offset `d` of a `destSize`-long span samples: the source
-// pixel under the centre of the destination pixel.
-inline int32_t SampleOf(int64_t d, int64_t srcSize, int64_t destSize) {
-  return static_cast<int32_t>(((2 * d + 1) * srcSize) / (2 * destSize));
-}
-
-// SampleOf for the offsets d, d + 1, d + 2, ... in turn, with one division for all of them.
-class TSampler {
- public:
-  TSampler(int64_t d, int64_t srcSize, int64_t destSize)
-      : denominator_(2 * destSize),
-        stepQuotient_(2 * srcSize / denominator_),
-        stepRemainder_(2 * srcSize % denominator_),
-        quotient_((2 * d + 1) * srcSize / denominator_),
-        remainder_((2 * d + 1) * srcSize % denominator_) {}
-  int32_t Sample() const { return static_cast<int32_t>(quotient_); }
-  void Next() {
-    quotient_ += stepQuotient_;
-    remainder_ += stepRemainder_;
-    if (remainder_ >= denominator_) {
-      ++quotient_;
-      remainder_ -= denominator_;
-    }
-  }
-
- private:
-  int64_t denominator_, stepQuotient_, stepRemainder_, quotient_, remainder_;
 };
 
 }  // namespace tess

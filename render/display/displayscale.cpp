@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 namespace tess {
 
@@ -16,19 +14,12 @@ int WholeScale(double devicePixelRatio) {
   return static_cast<int>(std::lround(std::min(devicePixelRatio, double{kMaxScale})));
 }
 
-std::optional<int> ScaleOverride() {
-  const char* value = std::getenv("TESSARINE_SCALE");
-  if (value == nullptr || std::strlen(value) != 1 || value[0] < '1' || value[0] > '0' + kMaxScale)
-    return std::nullopt;
-  return value[0] - '0';
+int DisplayScale(double devicePixelRatio, std::optional<int> forced) {
+  return forced.value_or(WholeScale(devicePixelRatio));
 }
 
-int DisplayScale(double devicePixelRatio) {
-  return ScaleOverride().value_or(WholeScale(devicePixelRatio));
-}
-
-int DisplayScaleForDpi(double dpi) {
-  return DisplayScale(dpi > 0 ? dpi / kStandardDpi : 1.0);
+int DisplayScaleForDpi(double dpi, std::optional<int> forced) {
+  return DisplayScale(dpi > 0 ? dpi / kStandardDpi : 1.0, forced);
 }
 
 }  // namespace tess

@@ -13,14 +13,12 @@ inline constexpr double kTargetStepsPerSecond = 60.0;
 // The device pixel ratio rounded to the nearest whole number, 1 below 1.5 (and for nonsense).
 int WholeScale(double devicePixelRatio);
 
-// TESSARINE_SCALE=1|2|3|4 when it is set to one of those; nothing otherwise.
-std::optional<int> ScaleOverride();
-
-// The scale for a screen: the override, else the whole scale of its pixel ratio.
-int DisplayScale(double devicePixelRatio);
+// The scale for a screen: `forced` (TESSARINE_SCALE) where set, else the whole scale of its
+// pixel ratio.
+int DisplayScale(double devicePixelRatio, std::optional<int> forced);
 
 // The scale for a desktop that says its font resolution (the Xft.dpi resource; 0 when unset):
 // dpi / 96 rounded the same way.
-int DisplayScaleForDpi(double dpi);
+int DisplayScaleForDpi(double dpi, std::optional<int> forced);
 
 }  // namespace tess

@@ -7,8 +7,8 @@
 
 namespace tess {
 
-int ScreenScale(const QScreen* screen) {
-  return DisplayScale(screen != nullptr ? screen->devicePixelRatio() : 1.0);
+int ScreenScale(const QScreen* screen, std::optional<int> forced) {
+  return DisplayScale(screen != nullptr ? screen->devicePixelRatio() : 1.0, forced);
 }
 
 ScreenSize DeviceScreenSize(const QScreen* screen) {
@@ -17,14 +17,15 @@ ScreenSize DeviceScreenSize(const QScreen* screen) {
   return {qRound(size.width()), qRound(size.height())};
 }
 
-ScreenSize LogicalScreenSize(const QScreen* screen) {
+ScreenSize LogicalScreenSize(const QScreen* screen, std::optional<int> forced) {
   const ScreenSize device = DeviceScreenSize(screen);
-  const int scale = ScreenScale(screen);
+  const int scale = ScreenScale(screen, forced);
   return {device.W / scale, device.H / scale};
 }
 
-void UsePrimaryScreenSize() {
-  SetScreenSizeProvider([] { return LogicalScreenSize(QGuiApplication::primaryScreen()); });
+void UsePrimaryScreenSize(std::optional<int> forcedScale) {
+  SetScreenSizeProvider(
+      [forcedScale] { return LogicalScreenSize(QGuiApplication::primaryScreen(), forcedScale); });
 }
 
 }  // namespace tess

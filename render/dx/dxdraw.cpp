@@ -101,6 +101,7 @@ void TDXDraw::CreateBackSurface() {
   back_ = std::make_unique<TDirectDrawSurface>(*ddraw_);
   back_->SystemMemory = (options_ & doSystemMemory) != 0;
   back_->SetDeferred(DeferredComposition);
+  back_->SetSecondThreadAfter(SecondThreadAfterMs);
   if (presenter_ != nullptr && DeferredComposition) back_->SetExecutor(presenter_->Executor());
   const int32_t width = std::max(surfaceWidth_, 1), height = std::max(surfaceHeight_, 1);
   // Memory the presenter can show without copying, where it offers some.

@@ -76,6 +76,9 @@ class TDXDraw {
   // Compose frames by redrawing and presenting only what changed (see TFrameRecorder); off,
   // every flip presents the whole back surface as drawn.
   bool DeferredComposition = true;
+  // A frame that took at least this long to draw on the processor has the next one drawn on two
+  // threads (0: always).
+  double SecondThreadAfterMs = 3.0;
   ColourInt Color = 0;  // the control's own background, until the first presentation
 
   TDXDrawOptions Options() const { return options_; }

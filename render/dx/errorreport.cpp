@@ -6,10 +6,15 @@
 namespace tess {
 
 namespace {
+
+// The application's one report, as the GUI layer has one per application: every window's loop
+// shows its errors the same way.
+ExceptionReporter reporter;
+
 ExceptionReporter& Reporter() {
-  static ExceptionReporter reporter;
   return reporter;
 }
+
 }  // namespace
 
 ExceptionReporter SetExceptionReporter(ExceptionReporter reporter) {

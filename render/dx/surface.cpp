@@ -2,28 +2,13 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 
-#include "render/cpu/pixelcopy.h"
+#include "render/cpu/processorbackend.h"
 #include "render/dx/errors.h"
-#include "render/dx/pixelvalues.h"
 #include "render/frame/faults.h"
-#include "render/frame/frameexecutor.h"
-#include "render/frame/textpaint.h"
+#include "render/frame/pixelvalues.h"
 
 namespace tess {
-
-namespace {
-
-// Versions are unique across surfaces (and the engines of one process), so that a new surface at
-// an old one's address never matches what was recorded of the old one.
-std::atomic<uint64_t> lastVersion{0};
-
-uint64_t NextVersion() {
-  return ++lastVersion;
-}
-
-}  // namespace
 
 // ---- TDirectDraw ------------------------------------------------------------------------------
 
@@ -39,29 +24,44 @@ QImage TDirectDraw::AllocatePixels(int32_t width, int32_t height, bool systemMem
 
 // ---- TDirectDrawSurface -----------------------------------------------------------------------
 
-class TDirectDrawSurface::Painter final : public IFramePainter {
- public:
-  explicit Painter(TDirectDrawSurface& surface) : surface_(surface) {}
-  TRect Bounds() const override { return surface_.Bounds(); }
-  void BeginFrame() override {
-    surface_.EnsurePixels();
-    surface_.Touch();
-  }
-  void PrepareSource(const TDrawOp& blit) override { blit.source->PrepareKeyRuns(blit.value); }
-  void Fill(const TRect& clip, uint32_t value) override { surface_.DrawFill(clip, value); }
-  void Blit(const TDrawOp& blit, const TRect& clip) override {
-    surface_.DrawBlit(blit.dest, blit.src, *blit.source, blit.transparent, blit.value, clip, true);
-  }
-  void Text(const TTextOp& text, const TRect& clip) override { surface_.ExecuteText(text, clip); }
-
- private:
-  TDirectDrawSurface& surface_;
-};
-
-TDirectDrawSurface::TDirectDrawSurface(const TDirectDraw& ddraw) : ddraw_(ddraw) {}
+TDirectDrawSurface::TDirectDrawSurface(const TDirectDraw& ddraw)
+    : ddraw_(ddraw), pictures_(ddraw.Pictures()) {}
 
 TDirectDrawSurface::~TDirectDrawSurface() {
   canvas_.reset();  // the painter must end before the pixels go
+  if (pictureId_ != kNoPicture) pictures_->Release(pictureId_);
+}
+
+void TDirectDrawSurface::RefreshPicture() const {
+  if (pictureId_ == kNoPicture) pictureId_ = pictures_->Add();
+  TPicture& picture = (*pictures_)[pictureId_];
+  picture = {pixels_, stride_, width_, height_, colorKey_, NextPictureVersion(), {}};
+  if (pixels_ != nullptr) picture.ink = InkBoxOf(picture, colorKey_);
+  pictureStale_ = false;
+}
+
+void TDirectDrawSurface::RefuseBlit(const TDirectDrawSurface& source) {
+  if (!hasInterface_ && !ownClipper_) throw EDirectDrawSurfaceError(NotMade("IDirectDrawSurface"));
+  if (hasInterface_ || &source != this) lastResult_ = kResultNoInterface;
+}
+
+TProcessorBackend& TDirectDrawSurface::Processor() {
+  if (!processor_) {
+    processor_ = std::make_unique<TProcessorBackend>();
+    processor_->SetSecondThreadAfter(secondThreadAfterMs_);
+  }
+  return *processor_;
+}
+
+void TDirectDrawSurface::SetSecondThreadAfter(double milliseconds) {
+  secondThreadAfterMs_ = milliseconds;
+  if (processor_) processor_->SetSecondThreadAfter(milliseconds);
+}
+
+void TDirectDrawSurface::DrawNow(const TDrawRecord& record) {
+  EnsurePixels();
+  Touch();
+  Processor().DrawNow(record, *pictures_, image_);
 }
 
 void TDirectDrawSurface::SetInterface(QImage pixels) {
@@ -79,7 +79,8 @@ void TDirectDrawSurface::SetInterface(QImage pixels) {
   colorKey_ = 0;
   lastResult_ = kResultOk;
   Touch();
-  if (recorder_) recorder_ = std::make_unique<TFrameRecorder>();  // nothing of the old pixels
+  list_.Clear();
+  if (processor_) processor_->ForgetHistory();  // nothing of the old pixels
 }
 
 void TDirectDrawSurface::MakePrimary(int32_t width, int32_t height) {
@@ -103,6 +104,7 @@ void TDirectDrawSurface::ReleaseInterface() {
   ownClipper_ = false;
   lost_ = false;
   lockCount_ = 0;
+  Touch();
 }
 
 QImage TDirectDrawSurface::Allocate(int32_t width, int32_t height) {
@@ -120,7 +122,7 @@ void TDirectDrawSurface::SetSize(int32_t width, int32_t height) {
     ReleaseInterface();
     return;
   }
-  if (!recorder_ || executor_ == nullptr) {
+  if (!deferred_ || executor_ == nullptr) {
     SetInterface(Allocate(width, height));
     return;
   }
@@ -160,29 +162,12 @@ bool TDirectDrawSurface::FillRect(const TRect& rect, uint32_t value) {
   const TRect r = rect.Intersected(Bounds());
   lastResult_ = kResultOk;
   if (r.Empty()) return true;
-  if (recorder_) {
-    recorder_->RecordFill(r, value & kRawMask);
+  if (deferred_) {
+    list_.Fill(r, value & kRawMask);
   } else {
-    ExecuteFill(r, value);
+    DrawNow({r, {}, {}, value & kRawMask, TDrawRecord::Kind::kFill, false});
   }
   return true;
-}
-
-void TDirectDrawSurface::Touch() {
-  version_ = NextVersion();
-  keyRuns_.valid = false;
-  inkKnown_ = false;
-  stretched_.Clear();
-}
-
-void TDirectDrawSurface::ExecuteFill(const TRect& r, uint32_t value) {
-  Touch();
-  DrawFill(r, value);
-}
-
-void TDirectDrawSurface::DrawFill(const TRect& r, uint32_t value) {
-  // In vector stores, row after row: fills are much of what a changed area costs.
-  FillRows(Row(r.Top) + r.Left, stride_, r.Width(), r.Height(), kOpaque | (value & kRawMask));
 }
 
 uint32_t TDirectDrawSurface::ReadPixel(int32_t x, int32_t y) {
@@ -233,55 +218,47 @@ uint32_t TDirectDrawSurface::DeviceColorOf(ColourInt colour) {
 }
 
 void TDirectDrawSurface::SetSourceColorKey(uint32_t value) {
-  if (!hasInterface_) return;
+  if (!hasInterface_ || colorKey_ == (value & kRawMask)) return;
   colorKey_ = value & kRawMask;
-}
-
-void TDirectDrawSurface::ExecuteText(const TTextOp& text, const TRect& clip) {
-  Touch();
-  QPainter painter(&image_);
-  painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
-  PaintTextOp(painter, text);
+  Touch();  // blits from it show other pixels now
 }
 
 void TDirectDrawSurface::SetDeferred(bool deferred) {
-  if (deferred == Deferred()) return;
-  if (deferred) {
-    recorder_ = std::make_unique<TFrameRecorder>();
-  } else {
-    Materialize();
-    recorder_.reset();
-  }
+  if (deferred == deferred_) return;
+  if (!deferred) Materialize();
+  deferred_ = deferred;
 }
 
 TPresentParts TDirectDrawSurface::CommitFrame() {
-  if (!recorder_) {
-    whole_ = QRect(0, 0, width_, height_);
-    return {&whole_, 1};
-  }
+  whole_ = QRect(0, 0, width_, height_);
+  if (!deferred_) return {&whole_, 1};
   if (canvas_) canvas_->Release();
   if (executor_ != nullptr) {
-    TExecution handed = recorder_->HandTo(*executor_, Bounds());
+    list_.surface = Bounds();
+    TExecution handed = executor_->Execute({list_.surface, list_.records, list_.texts, *pictures_});
     if (handed.Drawn()) {
-      whole_ = QRect(0, 0, width_, height_);
+      list_.Clear();
+      if (processor_) processor_->ForgetHistory();  // the pixels here never saw this frame
       return {&whole_, 1};
     }
     executor_ = nullptr;
     executorFailure_ = std::move(handed.failure);
   }
-  Painter painter(*this);
-  return recorder_->Commit(painter);
+  EnsurePixels();
+  Touch();
+  return Processor().Compose(list_, *pictures_, image_);
 }
 
 void TDirectDrawSurface::ForgetFrameHistory() {
-  if (recorder_) recorder_->ForgetHistory();
+  if (processor_) processor_->ForgetHistory();
 }
 
 void TDirectDrawSurface::Materialize() {
-  if (!recorder_ || !recorder_->HasPending()) return;
-  Painter painter(*this);
-  recorder_->Commit(painter);
-  recorder_->ForgetHistory();  // what changed was never presented: the next frame shows all
+  if (!deferred_ || list_.Empty()) return;
+  EnsurePixels();
+  Touch();
+  Processor().Compose(list_, *pictures_, image_);
+  processor_->ForgetHistory();  // what changed was never presented: the next frame shows all
 }
 
 void TDirectDrawSurface::LoadFromGraphic(const QImage& picture, const TRect& srcRect) {

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "render/cpu/stretchcache.h"
-#include "render/frame/framepainter.h"
-#include "render/frame/framerecorder.h"
+#include "render/frame/drawlist.h"
+#include "render/frame/frameexecutor.h"
+#include "render/frame/presentparts.h"
 #include "render/frame/rect.h"
 
 namespace tess {
 
 class TDirectDrawSurface;
-class IFrameExecutor;
+class TProcessorBackend;
 
 // Result codes recorded on surfaces.
 inline constexpr int32_t kResultOk = 0;
@@ -37,6 +37,12 @@ class TDirectDraw {
  public:
   // Pixel memory for a surface, or a null image when it cannot be made.
   QImage AllocatePixels(int32_t width, int32_t height, bool systemMemory) const;
+  // The pictures its surfaces' frames draw from: every surface made with it has its number there.
+  // Shared, so that a surface that outlives its drawing object still lets go of its number.
+  const std::shared_ptr<TPictureTable>& Pictures() const { return pictures_; }
+
+ private:
+  std::shared_ptr<TPictureTable> pictures_ = std::make_shared<TPictureTable>();
 };
 
 enum class TBrushStyle { bsSolid, bsClear };
@@ -155,26 +161,46 @@ class TDirectDrawSurface {
   // source's colour key leave the destination unchanged.
   void BlitStretched(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface* source,
                      bool transparent) {
-    // A frame that goes whole to the device: its tens of thousands of blits are recorded here.
-    if (executor_ != nullptr && recorder_ && hasInterface_ && !primary_ && source != nullptr &&
-        source->hasInterface_ && !source->primary_) [[likely]] {
-      RecordWholeBlit(destRect, srcRect, *source, transparent, Bounds());
-      return;
-    }
     BlitStretchedClipped(destRect, srcRect, source, transparent, Bounds());
   }
-  // The same, limited to `clip` (also clipped to this surface).
+  // The same, limited to `clip` (also clipped to this surface). The one way a blit is recorded:
+  // the scenes draw tens of thousands a frame, so it is inline, and reads one cache line of the
+  // source.
   void BlitStretchedClipped(const TRect& destRect, const TRect& srcRect,
-                            const TDirectDrawSurface* source, bool transparent, const TRect& clip);
+                            const TDirectDrawSurface* source, bool transparent, const TRect& clip) {
+    if (source == nullptr || destRect.Empty() || srcRect.Empty()) return;
+    if (!hasInterface_ || primary_ || !source->DrawsFrom(*this)) [[unlikely]]
+      return RefuseBlit(*source);
+    if (!source->Holds(srcRect)) [[unlikely]] {
+      lastResult_ = kResultInvalidRect;
+      return;
+    }
+    lastResult_ = kResultOk;
+    const TRect visible = destRect.Intersected(clip.Intersected(Bounds()));
+    if (visible.Empty()) return;
+    if (deferred_) [[likely]] {
+      list_.Blit(visible, destRect, srcRect, source->PictureId(), transparent);
+      return;
+    }
+    DrawNow(
+        {visible, destRect, srcRect, source->PictureId(), TDrawRecord::Kind::kBlit, transparent});
+  }
 
   // Takes the size of `srcRect` and copies that part of the picture into the surface.
   void LoadFromGraphic(const QImage& picture, const TRect& srcRect);
 
-  // Deferred composition (the back surface): fills, blits and text are recorded and drawn at
-  // CommitFrame, only where the frame changed. Anything that reads or writes pixels directly
-  // first draws what is pending.
+  // Deferred composition (the back surface): fills, blits and text are recorded into the frame's
+  // draw list and drawn at CommitFrame, where the frame changed. Anything that reads or writes
+  // pixels directly first draws what is pending.
   void SetDeferred(bool deferred);
-  bool Deferred() const { return recorder_ != nullptr; }
+  bool Deferred() const { return deferred_; }
+  // The frame recorded since the last commit, as a backend will be given it (tests, the device's
+  // self-check).
+  TDrawList PendingFrame() const {
+    TDrawList frame = list_;
+    frame.surface = Bounds();
+    return frame;
+  }
   // Draws the pending frame; returns the area that changed (everything without deferral), valid
   // until the next commit.
   TPresentParts CommitFrame();
@@ -187,20 +213,16 @@ class TDirectDrawSurface {
   // Why the executor failed (and was dropped), once: none when it has not since the last call.
   std::optional<std::string> TakeExecutorFailure() { return std::exchange(executorFailure_, {}); }
 
-  // A number that is new whenever the surface's pixels may have changed: new pixel memory or
-  // anything drawn into it. A recorded blit from it matches a later one only at the same version.
-  uint64_t Version() const { return version_; }
-  // This surface as the source of a blit being recorded: keyed (`transparent`), its ink is
-  // what is not of its colour key, else all of it.
-  TBlitSource AsBlitSource(bool transparent) const {
-    return {this, version_, colorKey_, transparent ? InkBox() : Bounds()};
-  }
-  // The bounding box of the pixels not of the colour key.
-  TRect InkBox() const {
-    // Asked for every recorded blit: worked out once per key and version.
-    if (inkKnown_ && inkKey_ == colorKey_) [[likely]]
-      return inkBox_;
-    return FindInkBox();
+  // A frame that took at least this long to draw on the processor has the next one drawn on two
+  // threads (0: always).
+  void SetSecondThreadAfter(double milliseconds);
+
+  // This surface's number in its drawing object's picture table, its entry brought up to date:
+  // what a blit from it is recorded with.
+  TPictureId PictureId() const {
+    if (pictureStale_) [[unlikely]]
+      RefreshPicture();
+    return pictureId_;
   }
 
   TDirectDrawSurfaceCanvas& Canvas();
@@ -216,58 +238,29 @@ class TDirectDrawSurface {
 
  private:
   friend class TDirectDrawSurfaceCanvas;
-  // Drawing that happens now, clipped, bypassing the recorder: the surface draws through these
-  // when it records nothing.
-  void ExecuteFill(const TRect& clip, uint32_t value);
-  void ExecuteBlit(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface& source,
-                   bool transparent, uint32_t key, const TRect& clip);
-  void ExecuteText(const TTextOp& text, const TRect& clip);
-  // What the recorder replays a frame through (see surface.cpp).
-  class Painter;
-  // These run on two threads at once, each on rows of its own, and only read what recording
-  // prepared (the pictures kept stretched), so that nothing shared changes; the surface is
-  // marked changed once a frame, before them.
-  void DrawFill(const TRect& clip, uint32_t value);
-  // Makes, as a keyed source, the runs DrawBlit reads: before two threads draw from it.
-  void PrepareKeyRuns(uint32_t key) const;
-  void DrawBlit(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface& source,
-                bool transparent, uint32_t key, const TRect& clip, bool prepared);
-  // Small blits come from the picture already stretched; larger ones are stretched as drawn.
-  void BlitCached(const TRect& destRect, const TRect& visible, const TStretchedPicture& picture,
-                  bool transparent);
-  void BlitStretchedDirect(const TRect& destRect, const TRect& srcRect,
-                           const TDirectDrawSurface& source, bool transparent, uint32_t key,
-                           const TRect& visible);
-  // A blit of a frame that goes whole to the executor, from a source with pixels, limited to
-  // `clip` (within this surface): the area its ink can reach is all the device needs.
-  void RecordWholeBlit(const TRect& destRect, const TRect& srcRect,
-                       const TDirectDrawSurface& source, bool transparent, const TRect& clip) {
-    if (destRect.Empty() || srcRect.Empty()) return;
-    if (!source.Holds(srcRect)) {
-      lastResult_ = kResultInvalidRect;
-      return;
-    }
-    lastResult_ = kResultOk;
-    const TRect visible = destRect.Intersected(clip);
-    if (visible.Empty()) return;
-    // (The source's facts taken here, not through AsBlitSource: a record returned through
-    // memory and read back whole stalled every blit.)
-    recorder_->RecordWholeBlit(visible, destRect, srcRect, &source, source.version_,
-                               source.colorKey_, transparent ? source.InkBox() : source.Bounds(),
-                               transparent);
+  static constexpr TPictureId kNoPicture = ~TPictureId{0};
+
+  // Whether a blit into `dest` can be drawn from this surface: it has pixels, and its picture is
+  // in the same table.
+  bool DrawsFrom(const TDirectDrawSurface& dest) const {
+    return hasInterface_ && !primary_ && pixels_ != nullptr && pictures_ == dest.pictures_;
   }
+  void RefuseBlit(const TDirectDrawSurface& source);
   bool Holds(const TRect& rect) const {
     return rect.Left >= 0 && rect.Top >= 0 && rect.Right <= width_ && rect.Bottom <= height_;
   }
+  // A drawing of a surface that records nothing: drawn at once.
+  void DrawNow(const TDrawRecord& record);
+  TProcessorBackend& Processor();
+  void RefreshPicture() const;
   // The pixels are about to change: what was derived from them goes.
-  void Touch();
+  void Touch() { pictureStale_ = true; }
   void SetInterface(QImage pixels);
   // Draws what is pending before pixels are touched directly; the next frame draws all.
   void Materialize();
   // Rows of the pixel memory, taken once when it is set: the pixels are never shared with another
-  // picture, so the memory stays put (and a hot loop asks the picture nothing).
+  // picture, so the memory stays put.
   uint32_t* Row(int32_t y) { return pixels_ + static_cast<ptrdiff_t>(y) * stride_; }
-  const uint32_t* Row(int32_t y) const { return pixels_ + static_cast<ptrdiff_t>(y) * stride_; }
 
   const TDirectDraw& ddraw_;
   QImage Allocate(int32_t width, int32_t height);
@@ -275,47 +268,31 @@ class TDirectDrawSurface {
   void EnsurePixels();
 
   // What a blit asks of its source and destination, together at the front, so that it costs a
-  // line or two of each: a frame's tens of thousands of blits come from hundreds of glyph
-  // surfaces.
+  // line of each.
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool hasInterface_ = false;
   bool primary_ = false;
   bool ownClipper_ = false;
-  mutable bool inkKnown_ = false;  // inkBox_ holds the ink for the key inkKey_
-  uint32_t colorKey_ = 0;
+  bool deferred_ = false;
+  mutable bool pictureStale_ = true;  // the table's entry no longer tells the pixels or the key
   int32_t lastResult_ = 0;
-  mutable uint32_t inkKey_ = 0;
-  uint64_t version_ = 0;
-  mutable TRect inkBox_;
-  std::unique_ptr<TFrameRecorder> recorder_;
+  uint32_t* pixels_ = nullptr;
+  std::shared_ptr<TPictureTable> pictures_;
+  mutable TPictureId pictureId_ = kNoPicture;
+  uint32_t colorKey_ = 0;
+  ptrdiff_t stride_ = 0;  // in pixels
+  TDrawList list_;
   IFrameExecutor* executor_ = nullptr;
+  std::unique_ptr<TProcessorBackend> processor_;
+  double secondThreadAfterMs_ = 3.0;
 
   bool lost_ = false;
   bool restoreFails_ = false;
+  bool pixelsPending_ = false;  // sized, but its pixels are made when first drawn into
   int32_t lockCount_ = 0;
   QImage image_;
-  uint32_t* pixels_ = nullptr;
-  bool pixelsPending_ = false;  // sized, but its pixels are made when first drawn into
-  ptrdiff_t stride_ = 0;        // in pixels
   std::unique_ptr<TDirectDrawSurfaceCanvas> canvas_;
-  // As a blit source: the runs of pixels that differ from the colour key, row by row, so that a
-  // keyed blit copies ink and skips the see-through rest without testing it pixel by pixel.
-  struct KeyRuns {
-    bool valid = false;
-    uint32_t key = 0;
-    std::vector<uint32_t> rowStart;  // index of each row's first run; one extra at the end
-    std::vector<std::pair<int32_t, int32_t>> runs;  // [left, right) columns
-    TRect ink;                                      // the bounding box of all runs
-  };
-  const KeyRuns& RunsFor(uint32_t key) const;
-  TRect FindInkBox() const;
-  // The destination pixels a blit of srcRect onto destRect can change: with a colour key only
-  // those showing the source's ink.
-  TRect Footprint(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface& source,
-                  bool transparent) const;
-  mutable KeyRuns keyRuns_;
-  mutable TStretchCache stretched_;
   std::optional<std::string> executorFailure_;
   QRect whole_;  // the area of a frame drawn without deferral
 };

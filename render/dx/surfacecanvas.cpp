@@ -101,7 +101,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int32_t x, int32_t y, const QString& text
   if (surface_.Deferred()) {
     if (!surface_.HasInterface()) throw EDirectDrawSurfaceError(NotMade("IDirectDrawSurface"));
     const TRect bounds = TextRect(x, y, text).Intersected(surface_.Bounds());
-    if (!bounds.Empty()) surface_.recorder_->RecordText(bounds, MakeTextOp(x, y, text));
+    if (!bounds.Empty()) surface_.list_.Text(bounds, MakeTextOp(x, y, text));
     return;
   }
   PaintTextOp(DeviceContext(), MakeTextOp(x, y, text));

@@ -1,7 +1,5 @@
 #include "render/frame/faults.h"
 
-#include <cstdlib>
-
 namespace tess {
 
 namespace {
@@ -10,12 +8,6 @@ TInjectedFaults injected;
 
 TInjectedFaults& InjectedFaults() {
   return injected;
-}
-
-void InjectFaultsFromEnvironment() {
-  injected.failSelfCheck = std::getenv("TESSARINE_FAIL_SELF_CHECK") != nullptr;
-  if (const char* after = std::getenv("TESSARINE_FAIL_DEVICE_AFTER"))
-    injected.loseDeviceAtFrame = std::atol(after);
 }
 
 }  // namespace tess

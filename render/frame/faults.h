@@ -1,7 +1,8 @@
 #pragma once
 // Faults the drawing layer can be made to meet, so that tests walk the paths that real memory
-// exhaustion, a lost graphics device, a device with other arithmetic or a slow frame would take.
-// This is the one place tests set them; the program never does, and production code only asks.
+// exhaustion, a lost graphics device or a device with other arithmetic would take. This is the
+// one place tests set them (and start-up, from the faults the end-to-end tests ask of the run's
+// options); production code only asks.
 #include <cstdint>
 #include <functional>
 
@@ -14,9 +15,6 @@ struct TInjectedFaults {
   bool loseDeviceNextFrame = false;
   // The device rounds text smoothing otherwise than the processor (down, not to nearest).
   bool misroundText = false;
-  // A frame that took at least this long to draw has the next one drawn on two threads: tests
-  // force the second thread (0) or keep it away (a long time).
-  double secondThreadAfterMs = 3.0;
   // The graphics device fails its self-check (TESSARINE_FAIL_SELF_CHECK set)...
   bool failSelfCheck = false;
   // ...or is lost at this frame of a window (TESSARINE_FAIL_DEVICE_AFTER=N; 0 for never).
@@ -24,9 +22,6 @@ struct TInjectedFaults {
 };
 
 TInjectedFaults& InjectedFaults();
-
-// The faults the end-to-end tests ask of the real program through its environment.
-void InjectFaultsFromEnvironment();
 
 // Sets faults for one scope and clears them at its end, whatever the test's outcome.
 class TFaultScope {

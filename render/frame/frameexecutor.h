@@ -1,21 +1,12 @@
 #pragma once
-// The seam between recording a frame and drawing it. The back surface records each frame's
-// drawings (see TFrameRecorder); on the processor it draws only what changed, band by band. An
-// executor takes the whole recorded frame instead and draws it elsewhere: on the graphics device.
-#include <span>
+// The seam between recording a frame and drawing it elsewhere. The back surface records each
+// frame into a draw list; the processor's backend draws only what changed into its pixels. An
+// executor takes the whole list instead and draws it on the graphics device.
 #include <string>
 
-#include "render/frame/framerecorder.h"
-#include "render/frame/rect.h"
+#include "render/frame/drawlist.h"
 
 namespace tess {
-
-// One frame's drawings in drawing order, with the texts they refer to.
-struct TRecordedFrame {
-  TRect surface;  // the back surface's bounds: the frame's size
-  std::span<const TDrawOp> ops;
-  std::span<const TTextOp> texts;
-};
 
 // What became of a frame handed to an executor: drawn, or why not.
 struct TExecution {
@@ -29,7 +20,7 @@ class IFrameExecutor {
   // Draws the whole frame, or says why the device could not (lost, out of memory): the frame was
   // not drawn then, and the caller draws it, and every later one, on the processor. The one way
   // an executor reports a failure.
-  virtual TExecution Execute(const TRecordedFrame& frame) = 0;
+  virtual TExecution Execute(const TFrameView& frame) = 0;
 };
 
 }  // namespace tess

@@ -2,7 +2,7 @@
 // Drawing a recorded text. Every executor of a recorded frame draws text through this one
 // routine, or proves at start that it draws the very same pixels, so that text looks the same
 // whoever draws the frame.
-#include "render/frame/framerecorder.h"
+#include "render/frame/drawlist.h"
 
 class QPainter;
 

@@ -14,20 +14,11 @@ namespace {
 // A blit whose sampling would overflow the shader's 32-bit arithmetic (pictures and sizes far
 // beyond any screen) is left to the processor: it multiplies twice a side of the destination by
 // the longer side of the source.
-bool SamplesInRange(const TDrawOp& op) {
-  const int32_t dest = std::max(op.dest.Width(), op.dest.Height());
-  const int32_t src = std::max(op.src.Width(), op.src.Height());
+bool SamplesInRange(const TDrawRecord& blit) {
+  const int32_t dest = std::max(blit.dest.Width(), blit.dest.Height());
+  const int32_t src = std::max(blit.src.Width(), blit.src.Height());
   if (static_cast<uint32_t>(dest | src) < (1u << 15)) return true;  // every screen's
   return uint64_t(2) * static_cast<uint64_t>(dest) * static_cast<uint64_t>(src) < uint64_t{1} << 32;
-}
-
-// A quad's place on the frame and in its texture.
-void PlaceQuad(TQuad& quad, const TDrawOp& op, const TRect& dest, const TRect& src) {
-  quad.bounds = op.bounds;
-  quad.dest = dest;
-  quad.src = src;
-  quad.value = op.value;
-  quad.mode = op.transparent ? TQuadMode::kKeyed : TQuadMode::kCopy;
 }
 
 }  // namespace
@@ -80,7 +71,7 @@ TExecution TGlComposer::Failed(const char* what) {
   return {error_};
 }
 
-TExecution TGlComposer::Execute(const TRecordedFrame& frame) {
+TExecution TGlComposer::Execute(const TFrameView& frame) {
   if (!Ready()) return {error_};
   if (std::exchange(InjectedFaults().loseDeviceNextFrame, false))
     return Failed("the device was lost (simulated)");
@@ -102,42 +93,43 @@ TExecution TGlComposer::Execute(const TRecordedFrame& frame) {
   return {};
 }
 
-TExecution TGlComposer::Compose(const TRecordedFrame& frame) {
+// Every drawing is a quad written straight into the mapped instance storage, from a batch per
+// texture: fills join any batch, a blit finds its picture's texels by number, a text is drawn
+// over what the batches before it drew.
+TExecution TGlComposer::Compose(const TFrameView& frame) {
   batch_ = nullptr;  // a frame given up half way left none (the program's End gave it up)
   batched_ = 0;
   bound_ = 0;
   bool firstText = true;
-  const size_t count = frame.ops.size();
+  const size_t count = frame.records.size();
   for (size_t i = 0; i < count; ++i) {
-    const TDrawOp& op = frame.ops[i];
-    if (op.bounds.Empty()) continue;
-    if (op.kind == TDrawOp::Kind::kBlit) {
-      if (!SamplesInRange(op)) return Failed("a blit too large for the device's arithmetic");
-      // Most blits: a picture placed lately, read where it lies.
-      if (const TGlTextures::TAtlasSpot* spot = textures_.RecentPlace(op)) [[likely]] {
-        if (!Batch(spot->id, count - i)) return Failed("the device cannot take the drawings");
-        PlaceQuad(batch_[batched_++], op, op.dest, op.src.Translated(spot->x, spot->y));
+    const TDrawRecord& record = frame.records[i];
+    switch (record.kind) {
+      case TDrawRecord::Kind::kText:
+        Flush();  // the pixels beneath are drawn before the text mixes with them
+        if (!text_.Draw(frame, i, std::exchange(firstText, false), program_)) unmapped_ = true;
+        bound_ = 0;
+        continue;
+      case TDrawRecord::Kind::kFill: {
+        if (!Batch(0, count - i)) return Failed("the device cannot take the drawings");
+        batch_[batched_++] = {
+            record.bounds, {0, 0, 1, 1}, {0, 0, 1, 1}, record.value, TQuadMode::kFill};
+        continue;
+      }
+      case TDrawRecord::Kind::kBlit: {
+        if (!SamplesInRange(record)) return Failed("a blit too large for the device's arithmetic");
+        const TPicture& picture = frame.pictures[record.value];
+        if (picture.pixels == nullptr) continue;  // its surface went since: nothing to show
+        TGlTextures::TPlace place;
+        // May upload a picture, which draws the batch first when it reads the texture replaced.
+        if (!textures_.PlaceOf(record, picture, place))
+          return Failed("a blit larger than the device's textures");
+        if (!Batch(place.texture, count - i)) return Failed("the device cannot take the drawings");
+        batch_[batched_++] = {record.bounds, place.dest, place.src, picture.key,
+                              record.keyed ? TQuadMode::kKeyed : TQuadMode::kCopy};
         continue;
       }
     }
-    if (op.kind == TDrawOp::Kind::kText) {
-      Flush();  // the pixels beneath are drawn before the text mixes with them
-      if (!text_.Draw(frame, i, std::exchange(firstText, false), program_)) unmapped_ = true;
-      bound_ = 0;
-      continue;
-    }
-    TGlTextures::TPlace place;
-    // May upload a picture, which draws the batch first when it reads the texture replaced.
-    if (op.kind == TDrawOp::Kind::kBlit && !textures_.PlaceOf(op, place))
-      return Failed("a picture without pixels");
-    if (!Batch(place.texture, count - i)) return Failed("the device cannot take the drawings");
-    TQuad& quad = batch_[batched_++];
-    if (op.kind == TDrawOp::Kind::kBlit) {
-      PlaceQuad(quad, op, place.dest, place.src);
-      continue;
-    }
-    PlaceQuad(quad, op, {0, 0, 1, 1}, {0, 0, 1, 1});
-    quad.mode = TQuadMode::kFill;
   }
   Flush();
   return {};

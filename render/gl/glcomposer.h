@@ -1,10 +1,11 @@
 #pragma once
-// Composes recorded frames on the graphics device (OpenGL ES 3.0, or desktop GL with its ES 3
-// compatibility), pixel for pixel as the processor composes them. Each frame is drawn whole into
-// a frame buffer object as instanced quads by one program (see TGlProgram), reading the pictures
-// from textures (see TGlTextures) and composing text by the path the self-check chose (see
-// TGlText). Texture and frame buffer rows run top-down, as in memory, so that uploads and
-// read-backs copy rows unchanged; the frame holds true colours, which a window shows as they are.
+// The device's backend: composes a frame's draw list on the graphics device (OpenGL ES 3.0, or
+// desktop GL with its ES 3 compatibility), pixel for pixel as the processor composes it. Each frame
+// is drawn whole into a frame buffer object as instanced quads by one program (see TGlProgram),
+// reading the pictures from textures (see TGlTextures) and composing text by the path the
+// self-check chose (see TGlText). Texture and frame buffer rows run top-down, as in memory, so that
+// uploads and read-backs copy rows unchanged; the frame holds true colours, which a window shows as
+// they are.
 //
 // Needs a current context; everything GL-side is made in it and must be released in it.
 #include <QImage>
@@ -31,7 +32,7 @@ class TGlComposer : public IFrameExecutor {
   bool Ready() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
 
-  TExecution Execute(const TRecordedFrame& frame) override;
+  TExecution Execute(const TFrameView& frame) override;
 
   // How text is composed (the shader's unless the self-check found it differs).
   void SetTextPath(TTextPath path) { text_.SetPath(path); }
@@ -50,7 +51,7 @@ class TGlComposer : public IFrameExecutor {
 
  private:
   bool EnsureFrame(int32_t width, int32_t height);
-  TExecution Compose(const TRecordedFrame& frame);
+  TExecution Compose(const TFrameView& frame);
   // Makes room in the batch for a drawing from `texture` (0: none) and up to `room` - 1 more;
   // false when the device has none.
   bool Batch(uint32_t texture, size_t room) {

@@ -175,6 +175,9 @@ TGlProgram::TGlProgram() {
   attribute(0, 4, GL_INT, offsetof(TQuad, bounds));
   attribute(1, 4, GL_INT, offsetof(TQuad, dest));
   attribute(2, 4, GL_INT, offsetof(TQuad, src));
+  // (Attribute 3 reads the value and the mode as one pair.)
+  static_assert(offsetof(TQuad, mode) == offsetof(TQuad, value) + sizeof(uint32_t));
+  static_assert(sizeof(TRect) == 4 * sizeof(GLint) && sizeof(TQuadMode) == sizeof(GLuint));
   attribute(3, 2, GL_UNSIGNED_INT, offsetof(TQuad, value));
   glBindVertexArray(0);
   if (glGetError() != GL_NO_ERROR) error_ = "the device refused the composer's program";

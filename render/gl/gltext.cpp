@@ -8,7 +8,6 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "render/dx/surface.h"
 #include "render/frame/textpaint.h"
 #include "render/gl/glprogram.h"
 
@@ -42,12 +41,12 @@ TGlText::~TGlText() {
   }
 }
 
-bool TGlText::Draw(const TRecordedFrame& frame, size_t index, bool firstText, TGlProgram& program) {
-  const TDrawOp& op = frame.ops[index];
+bool TGlText::Draw(const TFrameView& frame, size_t index, bool firstText, TGlProgram& program) {
+  const TDrawRecord& record = frame.records[index];
   if (path_ == TTextPath::kShader) {
-    const Coverage& coverage = CoverageOf(frame.texts[static_cast<size_t>(op.text)], op.bounds);
+    const Coverage& coverage = CoverageOf(frame.texts[record.value], record.bounds);
     // (Glyphs piled more than four deep are left to the GUI layer.)
-    if (coverage.layered) return DrawInShader(frame, op, coverage, program);
+    if (coverage.layered) return DrawInShader(frame, record, coverage, program);
   }
   return DrawReadBack(frame, index, firstText, program);
 }
@@ -148,10 +147,10 @@ const TGlText::Coverage& TGlText::CoverageOf(const TTextOp& text, const TRect& b
   return *found;
 }
 
-bool TGlText::DrawInShader(const TRecordedFrame& frame, const TDrawOp& op, const Coverage& coverage,
-                           TGlProgram& program) {
-  const TTextOp& text = frame.texts[static_cast<size_t>(op.text)];
-  const TRect& bounds = op.bounds;
+bool TGlText::DrawInShader(const TFrameView& frame, const TDrawRecord& record,
+                           const Coverage& coverage, TGlProgram& program) {
+  const TTextOp& text = frame.texts[record.value];
+  const TRect& bounds = record.bounds;
   if (text.opaque) {
     const TRect cell = coverage.cell.Intersected(bounds);
     const TQuad fill = QuadOver(cell, TQuadMode::kFill, RawPixelOf(text.brush));
@@ -186,42 +185,44 @@ void TGlText::ReadBackAndDraw(const TTextOp& text, const TRect& bounds) {
 
 // Whether a drawing can change a pixel of `area`: a symbol's see-through corners over the credit
 // line leave it as it was.
-bool TGlText::Reaches(const TDrawOp& op, const TRect& area) {
-  return op.bounds.Intersects(area) && InkBox(op).Intersects(area);
+bool TGlText::Reaches(const TDrawRecord& record, const TPictureTable& pictures, const TRect& area) {
+  return record.bounds.Intersects(area) && InkBox(record, pictures).Intersects(area);
 }
 
 // The text's pixels are a function of the text and of the drawings that reach its area, in
 // order, once one of them paints all of it: when these are the last frame's, so are the pixels.
 // (Over pixels left from the last frame, text would be drawn over its own smoothing.)
-bool TGlText::DrawReadBack(const TRecordedFrame& frame, size_t index, bool firstText,
+bool TGlText::DrawReadBack(const TFrameView& frame, size_t index, bool firstText,
                            TGlProgram& program) {
-  const TDrawOp& op = frame.ops[index];
-  const TTextOp& text = frame.texts[static_cast<size_t>(op.text)];
+  const TDrawRecord& record = frame.records[index];
+  const TTextOp& text = frame.texts[record.value];
   under_.clear();
   if (firstText) {
     for (size_t i = 0; i < index; ++i) {
-      if (Reaches(frame.ops[i], op.bounds)) under_.push_back(frame.ops[i]);
+      const TDrawRecord& under = frame.records[i];
+      if (Reaches(under, frame.pictures, record.bounds))
+        under_.push_back({under, PictureVersionOf(under, frame.pictures)});
     }
   }
-  const auto covers = [&](const TDrawOp& under) {
-    return TFrameRecorder::Covers(under, op.bounds);
+  const auto covers = [&](const Beneath& under) { return Covers(under.record, record.bounds); };
+  const auto same = [](const Beneath& a, const Beneath& b) {
+    return SameDrawing(a.record, a.version, b.record, b.version);
   };
-  const bool unchanged = firstText && kept_.valid && kept_.bounds == op.bounds &&
-                         kept_.frame == frame.surface && kept_.text == text &&
-                         std::any_of(under_.begin(), under_.end(), covers) &&
-                         std::equal(under_.begin(), under_.end(), kept_.beneath.begin(),
-                                    kept_.beneath.end(), SameDrawing);
+  const bool unchanged =
+      firstText && kept_.valid && kept_.bounds == record.bounds && kept_.frame == frame.surface &&
+      kept_.text == text && std::any_of(under_.begin(), under_.end(), covers) &&
+      std::equal(under_.begin(), under_.end(), kept_.beneath.begin(), kept_.beneath.end(), same);
   if (!unchanged) {
-    ReadBackAndDraw(text, op.bounds);
+    ReadBackAndDraw(text, record.bounds);
     kept_.valid = firstText;  // a later text leaves the first one's pixels no longer kept
     if (firstText) {
       kept_.frame = frame.surface;
-      kept_.bounds = op.bounds;
+      kept_.bounds = record.bounds;
       kept_.text = text;
       kept_.beneath.swap(under_);
     }
   }
-  const TQuad quad = QuadOver(op.bounds, TQuadMode::kCopy, 0);
+  const TQuad quad = QuadOver(record.bounds, TQuadMode::kCopy, 0);
   return program.Draw({&quad, 1}, patch_.texture);
 }
 

@@ -33,7 +33,7 @@ class TGlText {
 
   // Draws the text of `frame.ops[index]` over what the frame buffer holds now (drawings batched
   // before it must have been drawn). False when the device had no storage for it.
-  bool Draw(const TRecordedFrame& frame, size_t index, bool firstText, TGlProgram& program);
+  bool Draw(const TFrameView& frame, size_t index, bool firstText, TGlProgram& program);
   // Ends a frame: coverage unused for a while is given back.
   void EndFrame();
 
@@ -48,12 +48,17 @@ class TGlText {
     uint32_t texture = 0;
     uint64_t lastUsed = 0;
   };
+  // A drawing beneath a text, with the version of the picture it drew from.
+  struct Beneath {
+    TDrawRecord record;
+    uint64_t version = 0;
+  };
   // The last frame's first text as read back and drawn, and the drawings beneath that gave it.
   struct Patch {
     bool valid = false;
     TRect frame, bounds;
     TTextOp text;
-    std::vector<TDrawOp> beneath;
+    std::vector<Beneath> beneath;
   };
   // A texture that grows to the largest text drawn, holding a text's pixels or those beneath it.
   struct Scratch {
@@ -61,15 +66,15 @@ class TGlText {
     int32_t width = 0, height = 0;
   };
 
-  bool DrawInShader(const TRecordedFrame& frame, const TDrawOp& op, const Coverage& coverage,
+  bool DrawInShader(const TFrameView& frame, const TDrawRecord& record, const Coverage& coverage,
                     TGlProgram& program);
-  bool DrawReadBack(const TRecordedFrame& frame, size_t index, bool firstText, TGlProgram& program);
+  bool DrawReadBack(const TFrameView& frame, size_t index, bool firstText, TGlProgram& program);
   const Coverage& CoverageOf(const TTextOp& text, const TRect& bounds);
   static bool MakeCoverage(const TTextOp& text, const TRect& bounds, std::vector<uint8_t>& layers);
   static void Ensure(Scratch& scratch, int32_t width, int32_t height, bool swizzle);
   // Reads the pixels under the text and draws the text into them as the processor would.
   void ReadBackAndDraw(const TTextOp& text, const TRect& bounds);
-  static bool Reaches(const TDrawOp& op, const TRect& area);
+  static bool Reaches(const TDrawRecord& record, const TPictureTable& pictures, const TRect& area);
 
   TTextPath path_ = TTextPath::kShader;
   uint64_t frame_ = 0;
@@ -77,7 +82,7 @@ class TGlText {
   Scratch beneath_;  // the shader path's copy of the pixels beneath
   Scratch patch_;    // the read-back path's drawn text
   Patch kept_;
-  std::vector<TDrawOp> under_;  // work space: this frame's drawings under the text
+  std::vector<Beneath> under_;  // work space: this frame's drawings under the text
 };
 
 }  // namespace tess

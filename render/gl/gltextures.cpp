@@ -2,12 +2,10 @@
 
 #include <GLES3/gl3.h>
 
-#include <QImage>
 #include <algorithm>
 #include <utility>
 
-#include "render/cpu/stretchcache.h"
-#include "render/dx/surface.h"
+#include "render/frame/sampling.h"
 #include "render/gl/glprogram.h"
 
 namespace tess {
@@ -19,11 +17,6 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kSweepFrames = 30;
 
-// The atlas the pictures share (OpenGL ES 3.0 promises textures of 2048 pixels a side), and the
-// largest picture put there: a background picture gets a texture of its own.
-constexpr int32_t kAtlasSize = 2048;
-constexpr int32_t kAtlasLargest = 512;
-
 }  // namespace
 
 TGlTextures::TGlTextures(std::function<void(uint32_t texture)> beforeUpload)
@@ -32,11 +25,15 @@ TGlTextures::TGlTextures(std::function<void(uint32_t texture)> beforeUpload)
 }
 
 TGlTextures::~TGlTextures() {
-  for (auto& [surface, texture] : textures_) {
-    if (texture.own) glDeleteTextures(1, &texture.id);
-  }
+  for (Texture& texture : textures_)
+    Forget(texture);
   if (atlas_ != 0) glDeleteTextures(1, &atlas_);
   if (sampled_.id != 0) glDeleteTextures(1, &sampled_.id);
+}
+
+void TGlTextures::Forget(Texture& texture) {
+  if (texture.own) glDeleteTextures(1, &texture.id);
+  texture = {};
 }
 
 void TGlTextures::BeginFrame() {
@@ -44,16 +41,16 @@ void TGlTextures::BeginFrame() {
   if (atlasFull_) ClearAtlas();
 }
 
-bool TGlTextures::PlaceOf(const TDrawOp& blit, TPlace& place) {
-  const bool fits = FitsTextures(blit);
-  const Texture* texture = fits ? TextureOf(blit) : SampledTextureOf(blit);
+bool TGlTextures::PlaceAfresh(const TDrawRecord& blit, const TPicture& picture, TPlace& place) {
+  if (picture.pixels == nullptr) return false;
+  const bool fits = picture.width <= maxTextureSize_ && picture.height <= maxTextureSize_;
+  const Texture* texture = fits ? TextureOf(blit, picture) : SampledTextureOf(blit, picture);
   if (texture == nullptr) return false;
   place.texture = texture->id;
   // A sampled picture holds exactly the pixels the blit writes, one to one.
   place.dest = fits ? blit.dest : blit.bounds;
   const TRect src = fits ? blit.src : RectOfSize(blit.bounds.Width(), blit.bounds.Height());
-  place.src = {texture->x + src.Left, texture->y + src.Top, texture->x + src.Right,
-               texture->y + src.Bottom};
+  place.src = src.Translated(texture->x, texture->y);
   return true;
 }
 
@@ -87,49 +84,27 @@ bool TGlTextures::PlaceInAtlas(int32_t width, int32_t height, Texture& texture) 
 
 // Everything in the atlas goes (between frames): it is packed again as the pictures are used.
 void TGlTextures::ClearAtlas() {
-  ForgetRecent();  // before the entries it points at go
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    it = it->second.own ? std::next(it) : textures_.erase(it);
+  for (Texture& texture : textures_) {
+    if (!texture.own) texture = {};
   }
   shelves_.clear();
   atlasFull_ = false;
 }
 
-void TGlTextures::Remember(const TDirectDrawSurface* source, Texture& texture) {
-  Recent* recent = RecentOf(source);
-  if (recent == nullptr) {  // the pair's slot used longer ago goes
-    const size_t slot = RecentSlot(source);
-    recent = &recent_[recent_[slot].used <= recent_[slot ^ 1].used ? slot : slot ^ 1];
-  }
-  // The entry it pushes out hears when it was last used.
-  if (recent->texture != nullptr && recent->source != source)
-    recent->texture->lastUsed = std::max(recent->texture->lastUsed, recent->used);
-  *recent = {source, &texture, texture.version, frame_, {texture.id, texture.x, texture.y}};
-}
-
-const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
-  const TDirectDrawSurface& source = *op.source;
-  const Recent* recent = RecentOf(&source);
-  Texture& texture = recent != nullptr ? *recent->texture : textures_[&source];
-  texture.lastUsed = frame_;
-  // The version recorded with the drawing: the picture itself stays out of the cache.
-  if (texture.id != 0 && texture.version == op.sourceVersion) {
-    Remember(&source, texture);
-    return &texture;
-  }
-  const QImage& pixels = source.Pixels();
-  if (pixels.isNull()) return nullptr;
+const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawRecord& blit,
+                                                   const TPicture& picture) {
+  if (textures_.size() <= blit.value) textures_.resize(static_cast<size_t>(blit.value) + 1);
+  Texture& texture = textures_[blit.value];
   // Drawings batched so far may read the pixels this upload replaces: they are drawn first.
   if (texture.id != 0) beforeUpload_(texture.id);
-  if (texture.id == 0 || texture.width != pixels.width() || texture.height != pixels.height()) {
-    if (texture.own) glDeleteTextures(1, &texture.id);
-    texture = {};
-    texture.lastUsed = frame_;
-    texture.width = pixels.width();
-    texture.height = pixels.height();
+  if (texture.id == 0 || texture.width != picture.width || texture.height != picture.height) {
+    Forget(texture);
+    texture.width = picture.width;
+    texture.height = picture.height;
     if (PlaceInAtlas(texture.width, texture.height, texture)) {
       texture.id = atlas_;
     } else {
+      // Too large for the atlas, or the atlas is full until the next frame packs it afresh.
       texture.own = true;
       glGenTextures(1, &texture.id);
       glBindTexture(GL_TEXTURE_2D, texture.id);
@@ -137,34 +112,29 @@ const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawOp& op) {
       UseNearestTexels(true);
     }
   }
+  texture.lastUsed = frame_;
   glBindTexture(GL_TEXTURE_2D, texture.id);
   // The bytes as they lie in memory: no conversion on the way.
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pixels.bytesPerLine() / 4));
-  glTexSubImage2D(GL_TEXTURE_2D, 0, texture.x, texture.y, pixels.width(), pixels.height(), GL_RGBA,
-                  GL_UNSIGNED_BYTE, pixels.constBits());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(picture.stride));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, texture.x, texture.y, picture.width, picture.height, GL_RGBA,
+                  GL_UNSIGNED_BYTE, picture.pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  texture.version = op.sourceVersion;
-  Remember(&source, texture);
+  texture.version = picture.version;
   return &texture;
 }
 
-bool TGlTextures::FitsTextures(const TDrawOp& blit) const {
-  return blit.source->Width() <= maxTextureSize_ && blit.source->Height() <= maxTextureSize_;
-}
-
-const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawOp& blit) {
+const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawRecord& blit,
+                                                          const TPicture& picture) {
   const TRect& area = blit.bounds;
   if (area.Width() > maxTextureSize_ || area.Height() > maxTextureSize_) return nullptr;
-  const SampledBlit wanted{blit.source, blit.sourceVersion, blit.src, blit.dest, area};
+  const SampledBlit wanted{blit.value, picture.version, blit.src, blit.dest, area};
   if (sampled_.id != 0 && sampledBlit_ == wanted) return &sampled_;
-  const QImage& pixels = blit.source->Pixels();
-  if (pixels.isNull() || pixels.depth() != 32) return nullptr;
-  std::vector<uint32_t> picture(static_cast<size_t>(area.Width()) * area.Height());
+  std::vector<uint32_t> sampled(static_cast<size_t>(area.Width()) * area.Height());
   for (int32_t y = 0; y < area.Height(); ++y) {
     const int32_t sy = blit.src.Top + SampleOf(area.Top + y - blit.dest.Top, blit.src.Height(),
                                                blit.dest.Height());
-    const auto* in = reinterpret_cast<const uint32_t*>(pixels.constScanLine(sy)) + blit.src.Left;
-    uint32_t* out = picture.data() + static_cast<ptrdiff_t>(y) * area.Width();
+    const uint32_t* in = picture.Row(sy) + blit.src.Left;
+    uint32_t* out = sampled.data() + static_cast<ptrdiff_t>(y) * area.Width();
     TSampler sx(area.Left - blit.dest.Left, blit.src.Width(), blit.dest.Width());
     for (int32_t x = 0; x < area.Width(); ++x, sx.Next())
       out[x] = in[sx.Sample()];
@@ -183,29 +153,15 @@ const TGlTextures::Texture* TGlTextures::SampledTextureOf(const TDrawOp& blit) {
   }
   glBindTexture(GL_TEXTURE_2D, sampled_.id);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                  picture.data());
+                  sampled.data());
   sampledBlit_ = wanted;
   return &sampled_;
 }
 
-void TGlTextures::ForgetRecent() {
-  for (Recent& recent : recent_) {
-    if (recent.texture != nullptr)
-      recent.texture->lastUsed = std::max(recent.texture->lastUsed, recent.used);
-  }
-  recent_.fill({});
-}
-
 void TGlTextures::EndFrame() {
   if (frame_ % kSweepFrames != 0) return;  // a walk over every texture: now and then is enough
-  ForgetRecent();  // the entries learn when they were last used; the slots may point at them
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    if (frame_ - it->second.lastUsed > kTextureIdleFrames) {
-      if (it->second.own) glDeleteTextures(1, &it->second.id);
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
+  for (Texture& texture : textures_) {
+    if (texture.id != 0 && frame_ - texture.lastUsed > kTextureIdleFrames) Forget(texture);
   }
 }
 
@@ -213,11 +169,16 @@ size_t TGlTextures::DeviceBytes() const {
   size_t bytes = 0;
   if (atlas_ != 0) bytes += size_t{kAtlasSize} * kAtlasSize * 4;
   bytes += static_cast<size_t>(sampled_.width) * static_cast<size_t>(sampled_.height) * 4;
-  for (const auto& [surface, texture] : textures_) {
+  for (const Texture& texture : textures_) {
     if (texture.own)
       bytes += static_cast<size_t>(texture.width) * static_cast<size_t>(texture.height) * 4;
   }
   return bytes;
+}
+
+size_t TGlTextures::PicturesPlaced() const {
+  return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                           [](const Texture& t) { return t.id != 0; }));
 }
 
 }  // namespace tess

@@ -3,7 +3,6 @@
 #include <GLES3/gl3.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "render/frame/faults.h"
 #include "render/gl/glcomposer.h"
@@ -13,9 +12,10 @@
 
 namespace tess {
 
-std::unique_ptr<TGlWindow> TGlWindow::Open(std::unique_ptr<IGlSurface> surface, std::string& why) {
-  const TRendererMode mode = RendererModeFromEnvironment();
-  if (why = RefuseDevice(mode, surface->Renderer(), surface->Software()); !why.empty())
+std::unique_ptr<TGlWindow> TGlWindow::Open(std::unique_ptr<IGlSurface> surface,
+                                           const TSelfCheckFrames& check,
+                                           const TRunOptions& options, std::string& why) {
+  if (why = RefuseDevice(options.renderer, surface->Renderer(), surface->Software()); !why.empty())
     return nullptr;
   if (!surface->MakeCurrent()) {
     why = "the context cannot be made current";
@@ -26,22 +26,20 @@ std::unique_ptr<TGlWindow> TGlWindow::Open(std::unique_ptr<IGlSurface> surface, 
     why = result->composer_->Error();
     return nullptr;
   }
-  // TESSARINE_SELF_CHECK=0 skips the check: for measuring on Mesa's no-op driver, which draws
-  // nothing and so can never pass it.
-  if (const char* skip = std::getenv("TESSARINE_SELF_CHECK"); skip != nullptr && skip[0] == '0') {
+  if (!options.selfCheck) {
     result->textPath_ = "text in the shader, unchecked";
     return result;
   }
-  const TSelfCheck check = RunSelfCheck(*result->composer_);
-  if (std::getenv("TESSARINE_STATS") != nullptr) {
+  const TSelfCheck checked = RunSelfCheck(*result->composer_, check);
+  if (options.stats) {
     std::fprintf(stderr, "tessarine: self-check on the graphics device: %s in %.1f ms\n",
-                 check.passed ? "passed" : "failed", check.milliseconds);
+                 checked.passed ? "passed" : "failed", checked.milliseconds);
   }
-  if (!check.passed || InjectedFaults().failSelfCheck) {
-    why = check.passed ? "the self-check was made to fail" : check.why;
+  if (!checked.passed || InjectedFaults().failSelfCheck) {
+    why = checked.passed ? "the self-check was made to fail" : checked.why;
     return nullptr;
   }
-  result->textPath_ = DescribeTextPath(check);
+  result->textPath_ = DescribeTextPath(checked);
   return result;
 }
 
@@ -63,7 +61,7 @@ void TGlWindow::Fail(const std::string& why) {
   why_ = "the graphics device failed: " + why;
 }
 
-TExecution TGlWindow::Execute(const TRecordedFrame& frame) {
+TExecution TGlWindow::Execute(const TFrameView& frame) {
   if (!onDevice_) return {why_};  // failed while showing the last frame
   if (++frames_ == InjectedFaults().loseDeviceAtFrame)
     return {"the device was lost (made to fail)"};
@@ -72,14 +70,19 @@ TExecution TGlWindow::Execute(const TRecordedFrame& frame) {
 }
 
 void TGlWindow::Show(QSize size) {
-  if (!onDevice_) return;
+  if (!onDevice_ || size.isEmpty()) return;
   if (!composer_->Show(window_->Framebuffer(), size.width(), size.height(), scale_, true) ||
       !window_->Swap())
     Fail("the frame could not be shown");
 }
 
+QImage TGlWindow::ReadBack(int scale) {
+  if (!onDevice_ || !window_->MakeCurrent()) return {};
+  return composer_->ReadBack(scale);
+}
+
 void TGlWindow::Clear(QSize size) {
-  if (!onDevice_ || !window_->MakeCurrent()) return;
+  if (!onDevice_ || size.isEmpty() || !window_->MakeCurrent()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, window_->Framebuffer());
   glViewport(0, 0, size.width(), size.height());
   glClearColor(0, 0, 0, 1);

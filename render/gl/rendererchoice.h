@@ -1,16 +1,13 @@
 #pragma once
-// Which renderer composes the frames: TESSARINE_RENDERER=auto (the default) takes the graphics
-// device when it is a real one (not a rasteriser on the processor) and passes the self-check;
-// gl takes it whenever a context can be made, even on a software rasteriser; software never
-// does. The choice and its reason are said once on standard error.
+// Which renderer composes the frames (TRunOptions::renderer): auto takes the graphics device when
+// it is a real one (not a rasteriser on the processor) and passes the self-check; gl takes it
+// whenever a context can be made, even on a software rasteriser; software never does. The choice
+// and its reason are said on standard error when they change.
 #include <string>
 
+#include "core/runoptions.h"
+
 namespace tess {
-
-enum class TRendererMode { kAuto, kGl, kSoftware };
-
-// From TESSARINE_RENDERER; an unknown value is said once and taken as auto.
-TRendererMode RendererModeFromEnvironment();
 
 // What a device would be refused for under `mode`: a reason, or empty when it may be used.
 std::string RefuseDevice(TRendererMode mode, const std::string& renderer, bool software);

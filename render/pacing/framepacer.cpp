@@ -201,7 +201,7 @@ std::unique_ptr<IFramePacer> OpenDrmVerticalBlank(double refreshHz) {
   return pacer;
 }
 
-std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz) {
+std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz, bool limiterOnly) {
   if (PlausibleRefreshHz(refreshHz) != refreshHz && std::isfinite(refreshHz) && refreshHz > 0) {
     std::fprintf(stderr,
                  "tessarine: the display refreshes %.3f times a second, outside 24 to 500: frames "
@@ -210,8 +210,6 @@ std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz) {
     std::fflush(stderr);
   }
   refreshHz = PlausibleRefreshHz(refreshHz);
-  const char* choice = std::getenv("TESSARINE_PACING");
-  const bool limiterOnly = choice && std::strcmp(choice, "limiter") == 0;
   if (!limiterOnly) {
     if (auto vblank = OpenDrmVerticalBlank(refreshHz)) return vblank;
   }

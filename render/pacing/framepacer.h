@@ -92,7 +92,7 @@ class TRefreshLimiter : public TScheduledPacer {
 std::unique_ptr<IFramePacer> OpenDrmVerticalBlank(double refreshHz);
 
 // The best pacer for a display with the given refresh rate: its vertical blank when it can be
-// had, else the limiter. TESSARINE_PACING=limiter forces the limiter.
-std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz);
+// had, else the limiter; `limiterOnly` (TESSARINE_PACING=limiter) takes the limiter.
+std::unique_ptr<IFramePacer> CreateDisplayPacer(double refreshHz, bool limiterOnly);
 
 }  // namespace tess

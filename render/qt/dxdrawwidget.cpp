@@ -12,132 +12,117 @@
 #include "render/dx/dxdraw.h"
 #include "render/dx/errorreport.h"
 #include "render/gl/egl/devicechoice.h"
-#include "render/gl/glwindow.h"
 #include "render/gl/rendererchoice.h"
+#include "render/output/chooseoutput.h"
 #include "render/present/scaledpresenter.h"
 #include "render/qt/qtglsurface.h"
 #include "render/qt/widgetpresenters.h"
 
 namespace tess {
 
-TDXDrawWidget::TDXDrawWidget(TDXDraw& dxdraw, QWidget* form, int scale)
+TDXDrawWidget::TDXDrawWidget(TDXDraw& dxdraw, QWidget* form, int scale, const TRunOptions& options)
     : QWidget(form),
       dxdraw_(dxdraw),
       form_(form),
       scale_(std::max(scale, 1)),
-      backingStore_(std::make_unique<TBackingStorePresenter>(*this)) {
+      options_(options),
+      backingStore_(std::make_unique<TBackingStorePresenter>(*this, options.limiterOnly)) {
   // We paint every pixel ourselves: no background erase between frames.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   // TESSARINE_DIRECT=0 leaves the frames to the GUI layer's painting on X too.
-  wantsDirect_ = OnX11() && qgetenv("TESSARINE_DIRECT") != "0";
+  wantsDirect_ = OnX11() && options_.direct;
   if (wantsDirect_) {
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
   } else if (OnWayland()) {
     PrepareQtSurface();
   }
-  if (scale_ > 1) scaled_ = std::make_unique<TScaledPresenter>(*this, scale_);
   if (form_ != nullptr) form_->installEventFilter(this);
-  dxdraw_.SetPresenter(&FramePresenter());
+  dxdraw_.SetPresenter(this);
 }
 
 TDXDrawWidget::~TDXDrawWidget() {
   if (form_ != nullptr) form_->removeEventFilter(this);
 }
 
-IPresenter& TDXDrawWidget::FramePresenter() {
-  return scaled_ ? static_cast<IPresenter&>(*scaled_) : *this;
-}
-
 void TDXDrawWidget::PrepareQtSurface() {
   // Qt composes a window made for GL on the device too, even when our frames end up on the
   // processor: worth it only where a real device is likely.
-  if (refused_ = RefusalBeforeContext(RendererModeFromEnvironment()); !refused_.empty()) return;
+  if (refused_ = RefusalBeforeContext(options_.renderer); !refused_.empty()) return;
   qtSurface_ = std::make_unique<TQtGlSurface>(this);
   qtSurfaceWidget_ = qtSurface_.get();
 }
 
-void TDXDrawWidget::OpenDevice() {
-  std::string why = refused_;
-  std::unique_ptr<TGlWindow> gl;
+void TDXDrawWidget::ChooseOutputOnce() {
+  if (output_) return;
   if (wantsDirect_) {
-    gl = OpenGlX11Window(static_cast<uint32_t>(winId()), why);
-  } else if (qtSurface_ && !qtSurface_->Ready()) {
-    why = "Qt could not make an OpenGL context on " + QGuiApplication::platformName().toStdString();
-  } else if (qtSurface_) {
-    gl = TGlWindow::Open(std::move(qtSurface_), why);
-  } else if (why.empty()) {
-    why = "frames through Qt's window surface on " + QGuiApplication::platformName().toStdString();
-  }
-  qtSurface_.reset();  // refused: the frames are painted beneath it
-  if (!gl) qtSurfaceWidget_ = nullptr;
-  renderer_.Choose(std::move(gl), why, scale_);
-}
-
-IPresenter& TDXDrawWidget::Device() {
-  // Decided at the first frame, once the native window exists: the graphics device where the
-  // renderer choice allows it, else the processor.
-  if (!renderer_.Chosen()) OpenDevice();
-  // On the device the window is shown by the GL window; the backing store's presenter only
-  // paces the frames then.
-  if (ComposesOnDevice()) return *backingStore_;
-  if (wantsDirect_ && !direct_) {
-    direct_ = TX11DirectPresenter::Open(*this);
+    direct_ = TX11DirectPresenter::Open(*this, options_);
     if (!direct_) {  // a window we cannot draw into directly: the GUI layer paints after all
       wantsDirect_ = false;
       setAttribute(Qt::WA_PaintOnScreen, false);
     }
   }
-  return direct_ ? static_cast<IPresenter&>(*direct_) : *backingStore_;
+  IPresenter& window = direct_ ? static_cast<IPresenter&>(*direct_) : *backingStore_;
+  if (scale_ > 1) scaled_ = std::make_unique<TScaledPresenter>(window, scale_);
+  TOutputWindow output{scaled_ ? static_cast<IPresenter&>(*scaled_) : window,
+                       [this] { return DeviceSize(); },
+                       scale_,
+                       direct_ ? static_cast<uint32_t>(winId()) : 0u,
+                       nullptr,
+                       refused_,
+                       [this] {
+                         // The processor's frames are painted beneath Qt's OpenGL widget.
+                         if (qtSurfaceWidget_) qtSurfaceWidget_->hide();
+                       }};
+  if (qtSurface_ && !qtSurface_->Ready()) {
+    output.refusal =
+        "Qt could not make an OpenGL context on " + QGuiApplication::platformName().toStdString();
+  } else if (qtSurface_) {
+    output.surface = std::move(qtSurface_);
+  } else if (!direct_ && output.refusal.empty()) {
+    output.refusal =
+        "frames through Qt's window surface on " + QGuiApplication::platformName().toStdString();
+  }
+  qtSurface_.reset();  // refused: the frames are painted where it was
+  output_ = ChooseOutput(std::move(output), options_);
 }
 
-bool TDXDrawWidget::ComposesOnDevice() const {
-  return renderer_.OnDevice();
-}
-
-std::string TDXDrawWidget::RendererDescription() const {
-  return renderer_.Description();
-}
-
-IFrameExecutor* TDXDrawWidget::Executor() {
-  Device();
-  return renderer_.Executor();
-}
-
-void TDXDrawWidget::ExecutorFailed(const std::string& why) {
-  renderer_.Fail(why);
-  LeaveDevice();
-}
-
-// The frames are composed on the processor from now on: Qt's OpenGL widget no longer covers the
-// window they are painted into.
-void TDXDrawWidget::LeaveDevice() {
-  if (qtSurfaceWidget_ != nullptr) qtSurfaceWidget_->hide();
-}
-
-QSize TDXDrawWidget::ClientSize() const {
+QSize TDXDrawWidget::DeviceSize() const {
   return backingStore_->ClientSize();
 }
 
+std::string TDXDrawWidget::RendererDescription() const {
+  return output_ ? output_->RendererDescription() : DescribeSoftware("not chosen yet");
+}
+
+IFrameExecutor* TDXDrawWidget::Executor() {
+  return output_ ? output_->Executor() : nullptr;
+}
+
+void TDXDrawWidget::ExecutorFailed(const std::string& why) {
+  if (output_) output_->ExecutorFailed(why);
+}
+
+QSize TDXDrawWidget::ClientSize() const {
+  const QSize device = DeviceSize();
+  return {device.width() / scale_, device.height() / scale_};
+}
+
 void TDXDrawWidget::Present(const QImage& back, TPresentParts parts, QPoint offset) {
-  Device();
-  if (!ComposesOnDevice()) return Device().Present(back, parts, offset);
-  if (!renderer_.Show(ClientSize())) LeaveDevice();  // the processor takes over
+  if (output_) output_->Present(back, parts, offset);
 }
 
 void TDXDrawWidget::AwaitPresented() {
-  if (direct_) direct_->AwaitPresented();
+  if (output_) output_->AwaitPresented();
 }
 
 QImage TDXDrawWidget::AllocateBackBuffer(QSize size) {
-  Device();
-  if (ComposesOnDevice()) return {};  // the back surface's pixels are the fallback's alone
-  return Device().AllocateBackBuffer(size);
+  return output_ ? output_->AllocateBackBuffer(size) : QImage();
 }
 
 IFramePacer* TDXDrawWidget::Pacer() {
-  return Device().Pacer();
+  return output_ ? output_->Pacer() : nullptr;
 }
 
 QPaintEngine* TDXDrawWidget::paintEngine() const {
@@ -152,12 +137,13 @@ bool TDXDrawWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDXDrawWidget::FollowSize() {
-  const QSize size = FramePresenter().ClientSize();
+  const QSize size = ClientSize();
   dxdraw_.ControlResized(size.width(), size.height());
 }
 
 void TDXDrawWidget::InitializeAfterShow() {
   try {
+    ChooseOutputOnce();
     FollowSize();
     dxdraw_.FormShown();
   } catch (const std::exception& error) {
@@ -168,24 +154,14 @@ void TDXDrawWidget::InitializeAfterShow() {
 void TDXDrawWidget::paintEvent(QPaintEvent* event) {
   const bool showsFrames = dxdraw_.Initialized() && dxdraw_.BackSurface() != nullptr;
   if (wantsDirect_) {
-    Device();
-    if (ComposesOnDevice()) {
-      if (showsFrames) {
-        dxdraw_.Repaint();
-      } else {
-        renderer_.Clear(ClientSize());
-      }
-      return;
+    ChooseOutputOnce();  // exposed before the form's show was handled: the window exists now
+    // Exposed: show the last frame again, or black before the first.
+    if (showsFrames) {
+      dxdraw_.Repaint();
+    } else if (!output_->ClearOnDevice() && direct_) {
+      direct_->Clear(QRect(QPoint(0, 0), DeviceSize()));
     }
-    if (direct_) {
-      // Exposed: show the last frame again, or black before the first.
-      if (showsFrames) {
-        dxdraw_.Repaint();
-      } else {
-        direct_->Clear(QRect(QPoint(0, 0), ClientSize()));
-      }
-      return;
-    }
+    if (direct_) return;
   }
   QPainter painter(this);
   if (backingStore_->Paint(painter, event->region())) return;
@@ -198,7 +174,7 @@ void TDXDrawWidget::paintEvent(QPaintEvent* event) {
 
 void TDXDrawWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (qtSurfaceWidget_ != nullptr) qtSurfaceWidget_->setGeometry(rect());
+  if (qtSurfaceWidget_) qtSurfaceWidget_->setGeometry(rect());
   try {
     FollowSize();
   } catch (const std::exception& error) {

@@ -13,7 +13,8 @@ namespace tess {
 
 // ---- TWidgetPresenter -------------------------------------------------------------------------
 
-TWidgetPresenter::TWidgetPresenter(QWidget& widget) : widget_(widget) {}
+TWidgetPresenter::TWidgetPresenter(QWidget& widget, bool limiterOnly)
+    : widget_(widget), limiterOnly_(limiterOnly) {}
 
 TWidgetPresenter::~TWidgetPresenter() = default;
 
@@ -28,7 +29,7 @@ IFramePacer& TWidgetPresenter::DisplayPacer() {
   const QScreen* display = widget_.screen();
   const double hz = display != nullptr ? display->refreshRate() : 60.0;
   if (!pacer_ || hz != pacedHz_) {
-    pacer_ = CreateDisplayPacer(hz);
+    pacer_ = CreateDisplayPacer(hz, limiterOnly_);
     pacedHz_ = hz;
   }
   return *pacer_;
@@ -40,16 +41,20 @@ IFramePacer* TWidgetPresenter::Pacer() {
 
 // ---- TX11DirectPresenter ------------------------------------------------------------------------
 
-TX11DirectPresenter::TX11DirectPresenter(QWidget& widget, std::unique_ptr<TX11Blitter> blitter)
-    : TWidgetPresenter(widget), blitter_(std::move(blitter)) {}
+TX11DirectPresenter::TX11DirectPresenter(QWidget& widget, std::unique_ptr<TX11Blitter> blitter,
+                                         bool limiterOnly)
+    : TWidgetPresenter(widget, limiterOnly), blitter_(std::move(blitter)) {}
 
 TX11DirectPresenter::~TX11DirectPresenter() = default;
 
-std::unique_ptr<TX11DirectPresenter> TX11DirectPresenter::Open(QWidget& widget) {
+std::unique_ptr<TX11DirectPresenter> TX11DirectPresenter::Open(QWidget& widget,
+                                                               const TRunOptions& options) {
   TX11Blitter::TFailure failure;  // a window we cannot draw into: the GUI layer paints it
-  auto blitter = TX11Blitter::Open(static_cast<uint32_t>(widget.winId()), false, failure);
+  auto blitter = TX11Blitter::Open(static_cast<uint32_t>(widget.winId()), false,
+                                   options.sharedMemory, failure);
   if (!blitter) return nullptr;
-  return std::unique_ptr<TX11DirectPresenter>(new TX11DirectPresenter(widget, std::move(blitter)));
+  return std::unique_ptr<TX11DirectPresenter>(
+      new TX11DirectPresenter(widget, std::move(blitter), options.limiterOnly));
 }
 
 void TX11DirectPresenter::Present(const QImage& back, TPresentParts parts, QPoint offset) {
@@ -70,7 +75,8 @@ void TX11DirectPresenter::Clear(const QRect& rect) {
 
 // ---- TBackingStorePresenter ---------------------------------------------------------------------
 
-TBackingStorePresenter::TBackingStorePresenter(QWidget& widget) : TWidgetPresenter(widget) {}
+TBackingStorePresenter::TBackingStorePresenter(QWidget& widget, bool limiterOnly)
+    : TWidgetPresenter(widget, limiterOnly) {}
 
 void TBackingStorePresenter::Present(const QImage& back, TPresentParts parts, QPoint offset) {
   const qreal ratio = widget_.devicePixelRatioF();

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <memory>
 
+#include "core/runoptions.h"
 #include "render/present/presenter.h"
 
 class QPainter;
@@ -18,7 +19,8 @@ class TX11Blitter;
 
 class TWidgetPresenter : public IPresenter {
  public:
-  explicit TWidgetPresenter(QWidget& widget);
+  // `limiterOnly`: frames paced by the refresh limiter, not the display's vertical blank.
+  TWidgetPresenter(QWidget& widget, bool limiterOnly);
   ~TWidgetPresenter() override;
 
   // The widget's size in device pixels.
@@ -32,6 +34,7 @@ class TWidgetPresenter : public IPresenter {
   // Made at the first frame for the screen the window is on, and again when its rate changes.
   IFramePacer& DisplayPacer();
 
+  bool limiterOnly_;
   std::unique_ptr<IFramePacer> pacer_;
   double pacedHz_ = 0;  // the screen's rate the pacer was made for
 };
@@ -40,7 +43,7 @@ class TWidgetPresenter : public IPresenter {
 class TX11DirectPresenter : public TWidgetPresenter {
  public:
   // Null when the window cannot be drawn into this way (a pixel format we cannot draw).
-  static std::unique_ptr<TX11DirectPresenter> Open(QWidget& widget);
+  static std::unique_ptr<TX11DirectPresenter> Open(QWidget& widget, const TRunOptions& options);
   ~TX11DirectPresenter() override;
 
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
@@ -50,14 +53,14 @@ class TX11DirectPresenter : public TWidgetPresenter {
   void Clear(const QRect& rect);
 
  private:
-  TX11DirectPresenter(QWidget& widget, std::unique_ptr<TX11Blitter> blitter);
+  TX11DirectPresenter(QWidget& widget, std::unique_ptr<TX11Blitter> blitter, bool limiterOnly);
   std::unique_ptr<TX11Blitter> blitter_;
 };
 
 // Frames through the GUI layer's painting of the widget.
 class TBackingStorePresenter : public TWidgetPresenter {
  public:
-  explicit TBackingStorePresenter(QWidget& widget);
+  TBackingStorePresenter(QWidget& widget, bool limiterOnly);
 
   // Paints the frame at once and hands it to the display.
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;

@@ -65,7 +65,7 @@ TX11Blitter::~TX11Blitter() {
   xcb_flush(connection_);
 }
 
-std::unique_ptr<TX11Blitter> TX11Blitter::Open(uint32_t window, bool watchWindow,
+std::unique_ptr<TX11Blitter> TX11Blitter::Open(uint32_t window, bool watchWindow, bool sharedMemory,
                                                TFailure& failure) {
   auto connection = TX11Connection::Shared();
   if (!connection) {
@@ -74,6 +74,7 @@ std::unique_ptr<TX11Blitter> TX11Blitter::Open(uint32_t window, bool watchWindow
   }
   std::unique_ptr<TX11Blitter> blitter(new TX11Blitter(std::move(connection), window));
   if (!blitter->Setup(watchWindow, failure.why)) return nullptr;
+  blitter->shmAvailable_ = blitter->shmAvailable_ && sharedMemory;
   return blitter;
 }
 
@@ -111,8 +112,7 @@ bool TX11Blitter::Setup(bool watchWindow, std::string& error) {
   xcb_create_gc(connection_, clipGc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   maxRequestBytes_ = xcb_get_maximum_request_length(connection_) * 4;
   auto* shm = xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr);
-  // TESSARINE_SHM=0 sends the pixels in the requests, as on a remote display.
-  shmAvailable_ = shm != nullptr && qgetenv("TESSARINE_SHM") != "0";
+  shmAvailable_ = shm != nullptr;
   std::free(shm);
   xcb_flush(connection_);
   return true;

@@ -26,8 +26,11 @@ class TX11Blitter {
     std::string why;
   };
   // Connects to the display and prepares drawing into `window`; on failure returns null and
-  // says why. `watchWindow` asks for the window's size changes and destruction as events.
-  static std::unique_ptr<TX11Blitter> Open(uint32_t window, bool watchWindow, TFailure& failure);
+  // says why. `watchWindow` asks for the window's size changes and destruction as events;
+  // `sharedMemory` lets the server read the pixels from memory shared with it, where it can
+  // (else they go in the requests, as to a remote display).
+  static std::unique_ptr<TX11Blitter> Open(uint32_t window, bool watchWindow, bool sharedMemory,
+                                           TFailure& failure);
   ~TX11Blitter();
   TX11Blitter(const TX11Blitter&) = delete;
   TX11Blitter& operator=(const TX11Blitter&) = delete;

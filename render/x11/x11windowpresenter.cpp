@@ -8,8 +8,6 @@
 
 #include "core/windowid.h"
 
-#include "render/gl/egl/devicechoice.h"
-#include "render/gl/glwindow.h"
 #include "render/pacing/framepacer.h"
 #include "render/x11/x11blitter.h"
 #include "render/x11/x11connection.h"
@@ -26,8 +24,10 @@ std::optional<uint32_t> DaemonWindowFromEnvironment(std::string& problem) {
   return id;
 }
 
-TX11WindowPresenter::TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter)
-    : blitter_(std::move(blitter)), size_(blitter_->InitialWidth(), blitter_->InitialHeight()) {
+TX11WindowPresenter::TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter, bool limiterOnly)
+    : blitter_(std::move(blitter)),
+      size_(blitter_->InitialWidth(), blitter_->InitialHeight()),
+      limiterOnly_(limiterOnly) {
   xcb_connection_t* connection = blitter_->Connection();
   const uint32_t root = blitter_->Root();
   screen_ = RootRect(connection, root).size();
@@ -53,7 +53,7 @@ void TX11WindowPresenter::FollowRefresh() {
       RefreshRateAt(connection, root, origin + QPoint(visible.width() / 2, visible.height() / 2));
   if (hz <= 0) hz = 60.0;
   if (pacer_ && hz == pacedHz_) return;
-  pacer_ = CreateDisplayPacer(hz);
+  pacer_ = CreateDisplayPacer(hz, limiterOnly_);
   pacedHz_ = hz;
 }
 
@@ -73,10 +73,12 @@ TX11WindowPresenter::~TX11WindowPresenter() {
 }
 
 std::unique_ptr<TX11WindowPresenter> TX11WindowPresenter::Attach(uint32_t window,
+                                                                 const TRunOptions& options,
                                                                  TX11Blitter::TFailure& failure) {
-  auto blitter = TX11Blitter::Open(window, true, failure);
+  auto blitter = TX11Blitter::Open(window, true, options.sharedMemory, failure);
   if (!blitter) return nullptr;
-  return std::unique_ptr<TX11WindowPresenter>(new TX11WindowPresenter(std::move(blitter)));
+  return std::unique_ptr<TX11WindowPresenter>(
+      new TX11WindowPresenter(std::move(blitter), options.limiterOnly));
 }
 
 uint32_t TX11WindowPresenter::Window() const {
@@ -87,33 +89,12 @@ void TX11WindowPresenter::WhenEventsCome(std::function<void()> wake) {
   wake_ = std::move(wake);
 }
 
-void TX11WindowPresenter::UseGraphicsDevice(int scale) {
-  std::string why;
-  auto gl = OpenGlX11Window(blitter_->Window(), why);
-  renderer_.Choose(std::move(gl), why, scale);
-}
-
-IFrameExecutor* TX11WindowPresenter::Executor() {
-  return renderer_.Executor();
-}
-
-void TX11WindowPresenter::ExecutorFailed(const std::string& why) {
-  renderer_.Fail(why);
-}
-
-std::string TX11WindowPresenter::RendererDescription() const {
-  return renderer_.Description();
-}
-
 QImage TX11WindowPresenter::AllocateBackBuffer(QSize size) {
-  if (Executor() != nullptr) return {};  // the back surface's pixels are the fallback's alone
   return blitter_->AllocateBackBuffer(size.width(), size.height());
 }
 
 void TX11WindowPresenter::Present(const QImage& back, TPresentParts parts, QPoint offset) {
-  if (!alive_) return;
-  if (!renderer_.OnDevice()) return blitter_->Put(back, parts, offset, size_);
-  renderer_.Show(size_);  // the whole window: frames from its top left, as on the processor
+  if (alive_) blitter_->Put(back, parts, offset, size_);
 }
 
 void TX11WindowPresenter::AwaitPresented() {

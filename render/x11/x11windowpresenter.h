@@ -1,7 +1,8 @@
 #pragma once
 // A presenter for a window that another program owns: a screen-saver daemon (xscreensaver,
 // MATE, Xfce) names an X window and we draw our frames into it over the process's X connection,
-// without a window of our own. The daemon watches the user and ends us; we only follow the window's
+// without a window of our own (or, on the graphics device, the device draws into it: see
+// output/chooseoutput.h). The daemon watches the user and ends us; we only follow the window's
 // size and notice when it goes away.
 #include <xcb/xcb.h>
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "render/gl/rendererswitch.h"
+#include "core/runoptions.h"
 #include "render/present/presenter.h"
 #include "render/x11/x11blitter.h"
 
@@ -30,7 +31,8 @@ std::optional<uint32_t> DaemonWindowFromEnvironment(std::string& problem);
 class TX11WindowPresenter : public IPresenter {
  public:
   // Connects to the display and attaches to the window; on failure returns null and says why.
-  static std::unique_ptr<TX11WindowPresenter> Attach(uint32_t window,
+  // `options`: shared memory with the server, and the pacing.
+  static std::unique_ptr<TX11WindowPresenter> Attach(uint32_t window, const TRunOptions& options,
                                                      TX11Blitter::TFailure& failure);
   ~TX11WindowPresenter() override;
 
@@ -41,13 +43,9 @@ class TX11WindowPresenter : public IPresenter {
   void AwaitPresented() override;
   QImage AllocateBackBuffer(QSize size) override;
   IFramePacer* Pacer() override { return pacer_.get(); }
-  IFrameExecutor* Executor() override;
-  void ExecutorFailed(const std::string& why) override;
-  std::string RendererDescription() const override;
-
-  // Composes the frames on the graphics device where the renderer choice allows it, at the
-  // window's size divided by `scale`; says which renderer it is. Before the first frame.
-  void UseGraphicsDevice(int scale);
+  // The window's whole size in device pixels: where the graphics device shows its frames, from
+  // its top left.
+  QSize WindowSize() const { return size_; }
 
   // The primary monitor's size in device pixels, for the settings' bounds; and the desktop's
   // font resolution (Xft.dpi, 0 when unset), for its HiDPI scale.
@@ -64,7 +62,7 @@ class TX11WindowPresenter : public IPresenter {
   bool Alive() const { return alive_; }
 
  private:
-  explicit TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter);
+  TX11WindowPresenter(std::unique_ptr<TX11Blitter> blitter, bool limiterOnly);
   QSize Bounded(QSize size) const { return size.boundedTo(screen_); }
   void SayWhenBounded();
   // A pacer for the refresh of the monitor the window is on, made anew when that changed.
@@ -84,9 +82,9 @@ class TX11WindowPresenter : public IPresenter {
   std::function<void()> wake_;
   bool saidBounded_ = false;
   std::unique_ptr<IFramePacer> pacer_;
+  bool limiterOnly_;
   double pacedHz_ = 0;      // the monitor's rate the pacer was made for
   int refreshEvents_ = -1;  // RandR's first event number; -1 without RandR
-  TRendererSwitch renderer_;
 };
 
 }  // namespace tess

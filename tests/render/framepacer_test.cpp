@@ -130,23 +130,15 @@ TEST(TStepSchedule, AFrameCapKeepsTheStepsInFewerFrames) {
 TEST(DisplayScale, RoundsThePixelRatioAndTakesTheOverride) {
   const struct {
     double ratio;
-    const char* override;
+    std::optional<int> forced;
     int scale;
-  } cases[] = {{1.0, nullptr, 1}, {1.25, nullptr, 1}, {1.49, nullptr, 1}, {1.5, nullptr, 2},
-               {2.0, nullptr, 2}, {2.4, nullptr, 2},  {3.0, nullptr, 3},  {9.0, nullptr, 4},
-               {2.0, "1", 1},     {1.0, "3", 3},      {1.0, "5", 1},      {2.0, "x", 2}};
-  for (const auto& c : cases) {
-    if (c.override) {
-      ::setenv("TESSARINE_SCALE", c.override, 1);
-    } else {
-      ::unsetenv("TESSARINE_SCALE");
-    }
-    EXPECT_EQ(DisplayScale(c.ratio), c.scale) << c.ratio << " " << (c.override ? c.override : "");
-  }
-  ::unsetenv("TESSARINE_SCALE");
-  EXPECT_EQ(DisplayScaleForDpi(192), 2);
-  EXPECT_EQ(DisplayScaleForDpi(120), 1);
-  EXPECT_EQ(DisplayScaleForDpi(0), 1);
+  } cases[] = {{1.0, {}, 1}, {1.25, {}, 1}, {1.49, {}, 1}, {1.5, {}, 2}, {2.0, {}, 2},
+               {2.4, {}, 2}, {3.0, {}, 3},  {9.0, {}, 4},  {2.0, 1, 1},  {1.0, 3, 3}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DisplayScale(c.ratio, c.forced), c.scale) << c.ratio << " " << c.forced.value_or(0);
+  EXPECT_EQ(DisplayScaleForDpi(192, {}), 2);
+  EXPECT_EQ(DisplayScaleForDpi(120, {}), 1);
+  EXPECT_EQ(DisplayScaleForDpi(0, {}), 1);
 }
 
 TEST(TRefreshLimiter, RealWaitsSleepAboutOnePeriod) {

@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "render/dx/checkframes.h"
 #include "render/dx/surface.h"
 #include "render/frame/faults.h"
 #include "render/gl/egl/eglheadless.h"
 #include "render/gl/glcomposer.h"
+#include "render/gl/gltextures.h"
 #include "render/gl/selfcheck.h"
 
 namespace tess {
@@ -78,6 +80,66 @@ INSTANTIATE_TEST_SUITE_P(Pictures, GlComposer,
                                            Pictures{"WiderThanTheDevicesTextures", 1, 40000, 600}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A picture of `width` x `height` pixels of one value, published in `table` under `id`.
+struct Picture {
+  std::vector<uint32_t> pixels;
+  TPictureId id;
+  Picture(TPictureTable& table, int width, int height, uint32_t value)
+      : pixels(static_cast<size_t>(width) * height, 0xFF000000 | value), id(table.Add()) {
+    table[id] = {pixels.data(),        width, width, height, 0, NextPictureVersion(),
+                 {0, 0, width, height}};
+  }
+};
+
+TDrawRecord WholeBlitOf(const TPicture& picture, TPictureId id) {
+  const TRect dest = RectOfSize(std::min(picture.width, 640), std::min(picture.height, 480));
+  return {dest, dest, picture.Bounds(), id, TDrawRecord::Kind::kBlit, false};
+}
+
+// Where the device keeps each picture, found by number: the atlas the small ones share, a
+// texture of its own for one larger than the atlas takes, the picture sampled first where it is
+// larger than any texture; the same place until the picture changes; an atlas that ran full packed
+// afresh at the next frame.
+TEST(GlTextures, PlacesEachPictureOnceUntilItChanges) {
+  TEglHeadless context;
+  if (!context.Ready()) GTEST_SKIP() << "no OpenGL ES 3.0 without a display: " << context.Error();
+  int replaced = 0;  // uploads over pixels a texture held
+  TGlTextures textures([&](uint32_t) { ++replaced; });
+  TPictureTable table;
+  const auto place = [&](const Picture& picture) {
+    TGlTextures::TPlace where;
+    EXPECT_TRUE(
+        textures.PlaceOf(WholeBlitOf(table[picture.id], picture.id), table[picture.id], where));
+    return where;
+  };
+  textures.BeginFrame();
+  const Picture small(table, 8, 8, 1), other(table, 9, 7, 2);
+  const TGlTextures::TPlace atlas = place(small);
+  EXPECT_EQ(place(other).texture, atlas.texture) << "small pictures share the atlas";
+  EXPECT_EQ(place(small).src, atlas.src) << "a picture placed stays where it is";
+  EXPECT_EQ(replaced, 0);
+  table[small.id].version = NextPictureVersion();  // drawn into since
+  EXPECT_EQ(place(small).src, atlas.src) << "a changed picture is uploaded where it was";
+  EXPECT_EQ(replaced, 1);
+  const Picture large(table, TGlTextures::kAtlasLargest + 1, 64, 3);
+  EXPECT_NE(place(large).texture, atlas.texture) << "a large picture has a texture of its own";
+  const Picture wide(table, 40000, 600, 4);
+  EXPECT_EQ(place(wide).dest, WholeBlitOf(table[wide.id], wide.id).bounds)
+      << "a picture wider than any texture is sampled to the blit's pixels";
+  // Pictures that fill the atlas: the one that finds no room waits in a texture of its own, and
+  // the next frame packs everything afresh.
+  std::vector<Picture> many;
+  constexpr int kSide = 400,
+                kFit = (TGlTextures::kAtlasSize / kSide) * (TGlTextures::kAtlasSize / kSide);
+  for (int i = 0; i < kFit; ++i)
+    EXPECT_EQ(place(many.emplace_back(table, kSide, kSide, 5)).texture, atlas.texture) << i;
+  EXPECT_NE(place(many.emplace_back(table, kSide, kSide, 6)).texture, atlas.texture);
+  textures.EndFrame();
+  textures.BeginFrame();
+  EXPECT_EQ(textures.PicturesPlaced(), 2u) << "the atlas emptied: the own textures stay";
+  EXPECT_EQ(place(many.front()).texture, atlas.texture) << "placed afresh in the atlas";
+}
+
 struct Device {
   const char* name;
   bool misroundsText;
@@ -96,7 +158,8 @@ TEST_P(GlSelfCheck, ChoosesTheTextPathThatDrawsTheProcessorsPixels) {
   TInjectedFaults device;
   device.misroundText = GetParam().misroundsText;
   TFaultScope faults(device);
-  const TSelfCheck check = RunSelfCheck(composer);
+  const TCheckFrames frames;
+  const TSelfCheck check = RunSelfCheck(composer, frames.Frames());
   EXPECT_TRUE(check.passed) << check.why;
   EXPECT_EQ(check.textPath, GetParam().textPath) << check.textWhy;
   EXPECT_EQ(composer.TextPath(), check.textPath);

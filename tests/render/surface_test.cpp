@@ -108,11 +108,11 @@ TEST_F(SurfaceTest, ClippingNeverChangesTheMapping) {
 
 // Takes the frames of a deferred surface whole and keeps their drawings.
 struct KeepingExecutor : IFrameExecutor {
-  TExecution Execute(const TRecordedFrame& frame) override {
-    kept.assign(frame.ops.begin(), frame.ops.end());
+  TExecution Execute(const TFrameView& frame) override {
+    kept.assign(frame.records.begin(), frame.records.end());
     return {};
   }
-  std::vector<TDrawOp> kept;
+  std::vector<TDrawRecord> kept;
 };
 
 TEST_F(SurfaceTest, EmptyOrOutsideRectanglesDrawNothing) {

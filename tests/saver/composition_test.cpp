@@ -11,9 +11,8 @@
 
 #include "core/random.h"
 #include "render/frame/faults.h"
-#include "render/frame/framerecorder.h"
-#include "render/gl/egl/glimagepresenter.h"
 #include "render/gl/glcomposer.h"
+#include "render/output/headlessoutput.h"
 #include "render/present/imagepresenter.h"
 #include "render/present/scaledpresenter.h"
 #include "saver/saverengine.h"
@@ -48,12 +47,21 @@ void ShowThrough(TSaverEngine& engine, IPresenter& display) {
   engine.DXD1.FormShown();
 }
 
+// The graphics device, whatever it is (Mesa's rasteriser where there is no GPU).
+TRunOptions OnTheDevice() {
+  TRunOptions options;
+  options.renderer = TRendererMode::kGl;
+  return options;
+}
+
 // A saver drawing into an image presenter, composing by change or in full.
 struct Saver {
-  Saver(ScreenSize screen, bool byChange, uint32_t seed)
+  // `secondThreadAfterMs`: 0 forces the second drawing thread, a long time keeps it away.
+  Saver(ScreenSize screen, bool byChange, uint32_t seed, double secondThreadAfterMs = 3.0)
       : rng(seed), display({screen.W, screen.H}) {
     engine.SetRandom(rng);
     engine.DXD1.DeferredComposition = byChange;
+    engine.DXD1.SecondThreadAfterMs = secondThreadAfterMs;
     ShowThrough(engine, display);
   }
   const QImage& Frame() {
@@ -93,10 +101,7 @@ TEST_P(Composition, ChangedAreasGiveTheFullFrameEveryFrame) {
   const Case& c = GetParam();
   QTemporaryDir dir;
   UseHeavySettings(c, dir);
-  TInjectedFaults threads;
-  threads.secondThreadAfterMs = c.twoThreads ? 0 : 1e9;
-  TFaultScope faults(threads);
-  Saver byChange(c.screen, true, 4242), full(c.screen, false, 4242);
+  Saver byChange(c.screen, true, 4242, c.twoThreads ? 0 : 1e9), full(c.screen, false, 4242);
   int presentedPixels = 0;
   const int frames = testing::LongRunFrames(3000);
   for (int frame = 1; frame <= frames; ++frame) {
@@ -135,22 +140,22 @@ TEST_P(GlComposition, FramesOnTheDeviceAreTheProcessorsFrames) {
   QTemporaryDir dir;
   UseHeavySettings(c, dir);
   RandomGenerator random(4242);
-  TGlImagePresenter device({c.screen.W, c.screen.H}, c.scale);
-  if (!device.OnDevice()) GTEST_SKIP() << "no OpenGL ES 3.0 without a display: " << device.Why();
+  THeadlessOutput device({c.screen.W, c.screen.H}, c.scale, OnTheDevice());
+  if (!device.OnDevice()) GTEST_SKIP() << device.Description();
   TSaverEngine engine(random);
-  ShowThrough(engine, device);
+  ShowThrough(engine, device.Presenter());
   Saver full(c.screen, false, 4242);
   const int frames =
       std::getenv("TESSARINE_SHORT_GL_TESTS") != nullptr ? 300 : testing::LongRunFrames(3000);
   for (int frame = 1; frame <= frames; ++frame) {
     const QImage& expected = full.Frame();
     engine.DXT1Timer(engine.DXT1, 1);
-    ASSERT_TRUE(device.OnDevice()) << "frame " << frame << ": " << device.Why();
-    const QImage& shown = device.Screen();
+    ASSERT_TRUE(device.OnDevice()) << "frame " << frame << ": " << device.Description();
+    const QImage shown = device.Screen();
     ASSERT_EQ(shown, c.scale == 1 ? expected : EnlargedPixels(expected, c.scale))
         << "frame " << frame;
   }
-  RecordProperty("renderer", device.Renderer());
+  RecordProperty("renderer", device.Description());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,10 +176,10 @@ TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessorWhichMakesItsPixelsThen
   QTemporaryDir dir;
   UseHeavySettings(c, dir);
   RandomGenerator random(5);
-  TGlImagePresenter device({c.screen.W, c.screen.H});
-  if (!device.OnDevice()) GTEST_SKIP() << "no OpenGL ES 3.0 without a display: " << device.Why();
+  THeadlessOutput device({c.screen.W, c.screen.H}, 1, OnTheDevice());
+  if (!device.OnDevice()) GTEST_SKIP() << device.Description();
   TSaverEngine engine(random);
-  ShowThrough(engine, device);
+  ShowThrough(engine, device.Presenter());
   Saver full(c.screen, false, 5);
   for (int frame = 1; frame <= 60; ++frame) {
     if (frame == 30) InjectedFaults().loseDeviceNextFrame = true;
@@ -184,7 +189,8 @@ TEST(GlFaults, ALostDeviceHandsTheNextFrameToTheProcessorWhichMakesItsPixelsThen
     // The processor's back surface has pixels only once it draws the frames.
     EXPECT_EQ(engine.DXD1.BackSurface()->Pixels().isNull(), frame < 30) << "frame " << frame;
   }
-  EXPECT_EQ(device.Why(), "the device was lost (simulated)");
+  EXPECT_NE(device.Description().find("the device was lost (simulated)"), std::string::npos)
+      << device.Description();
 }
 
 // The saver's frames with a heavy scene over a background picture, for the tests below.

@@ -27,7 +27,7 @@ using testing::TempDir;
 class SaverWindowTest : public ::testing::Test {
  public:
   SaverWindowTest() {
-    UsePrimaryScreenSize();
+    UsePrimaryScreenSize({});
     SetDefaults(Settings);
     Settings.General.VarNum = 0;  // no scene: these tests look at the frame around it
   }
@@ -471,7 +471,7 @@ TEST(SaverWindowLifetime, TheDrawingSurfaceAndItsWindowMayGoInEitherOrder) {
   for (const bool surfaceFirst : {true, false}) {
     auto form = std::make_unique<QWidget>();
     auto engine = std::make_unique<TSaverEngine>();
-    new TDXDrawWidget(engine->DXD1, form.get());
+    new TDXDrawWidget(engine->DXD1, form.get(), 1, TRunOptions{});
     form->resize(64, 48);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

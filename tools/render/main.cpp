@@ -22,7 +22,7 @@
 
 #include "core/random.h"
 #include "core/screen.h"
-#include "render/gl/egl/glimagepresenter.h"
+#include "render/output/headlessoutput.h"
 #include "render/present/imagepresenter.h"
 #include "saver/saverengine.h"
 #include "settings/filestore.h"
@@ -118,19 +118,24 @@ int main(int argc, char** argv) {
   if (o.colour != 0) tess::Settings.General.SimColor = o.colour;
   tess::SharedRandom().Seed(o.seed);
 
+  // The graphics device where asked for (a rasteriser on the processor included), else the
+  // processor: the same frames either way.
   std::unique_ptr<tess::TImagePresenter> software;
-  std::unique_ptr<tess::TGlImagePresenter> device;
+  std::unique_ptr<tess::THeadlessOutput> device;
   if (o.gl) {
-    device = std::make_unique<tess::TGlImagePresenter>(QSize(o.width, o.height));
+    tess::TRunOptions gl;
+    gl.renderer = tess::TRendererMode::kGl;
+    device = std::make_unique<tess::THeadlessOutput>(QSize(o.width, o.height), 1, gl);
     if (!device->OnDevice()) {
-      std::fprintf(stderr, "tessarine-render: no graphics device: %s\n", device->Why().c_str());
+      std::fprintf(stderr, "tessarine-render: no graphics device: %s\n",
+                   device->Description().c_str());
       return 1;
     }
   } else {
     software = std::make_unique<tess::TImagePresenter>(QSize(o.width, o.height));
   }
   tess::TSaverEngine engine;
-  engine.DXD1.SetPresenter(device ? static_cast<tess::IPresenter*>(device.get()) : software.get());
+  engine.DXD1.SetPresenter(device ? &device->Presenter() : software.get());
   engine.PrepareFrames();
   engine.DXD1.FormShown();
   const int last = o.frame + o.count - 1;
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
     if (frame < o.frame) continue;
     const QString file = o.count > 1 ? QString::asprintf(o.out.c_str(), frame - o.frame + 1)
                                      : QString::fromStdString(o.out);
-    const QImage& shown = device ? device->Screen() : software->Screen();
+    const QImage shown = device ? device->Screen() : software->Screen();
     if (!shown.save(file, "PNG")) {
       std::fprintf(stderr, "tessarine-render: cannot write %s\n", qPrintable(file));
       return 1;

@@ -121,9 +121,8 @@ const TProbeAnswer& Probe() {
 
 }  // namespace
 
-void StartGlProbe(const std::string& program) {
-  if (device.asked || device.answer || RendererModeFromEnvironment() != TRendererMode::kAuto)
-    return;
+void StartGlProbe(const std::string& program, TRendererMode mode) {
+  if (device.asked || device.answer || mode != TRendererMode::kAuto) return;
   device.asked = true;
   StartChild(program);
 }
@@ -134,13 +133,6 @@ std::string RefusalBeforeContext(TRendererMode mode) {
   const TProbeAnswer& answer = Probe();
   if (!answer.ready) return "no graphics device: " + answer.renderer;
   return RefuseDevice(mode, answer.renderer, answer.software);
-}
-
-std::unique_ptr<TGlWindow> OpenGlX11Window(uint32_t window, std::string& why) {
-  if (why = RefusalBeforeContext(RendererModeFromEnvironment()); !why.empty()) return nullptr;
-  auto context = TEglX11Window::Open(window, why);
-  if (!context) return nullptr;
-  return TGlWindow::Open(std::move(context), why);
 }
 
 int AnswerGlProbe() {

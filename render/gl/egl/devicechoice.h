@@ -14,21 +14,15 @@
 
 namespace tess {
 
-class TGlWindow;
-
 inline constexpr const char* kGlProbeArgument = "--probe-gl";
 
 // Under `auto`, starts asking `program` (which answers kGlProbeArgument) now, so that the answer
 // is ready by the time the first window opens. Without it the question is asked in-process.
-void StartGlProbe(const std::string& program);
+void StartGlProbe(const std::string& program, TRendererMode mode);
 
 // Why no context should be tried under `mode`, or empty when one may be. The device is asked
 // once per process: it is the machine's, not a window's.
 std::string RefusalBeforeContext(TRendererMode mode);
-
-// The X window `window` composed on the graphics device, or null with the reason in `why` where
-// its frames stay on the processor.
-std::unique_ptr<TGlWindow> OpenGlX11Window(uint32_t window, std::string& why);
 
 // The child's side: prints "device <GL_RENDERER>", "software <GL_RENDERER>" or "none <why>" on
 // standard output and returns the exit status (0 where a context was made).
