@@ -161,29 +161,12 @@ class TDirectDrawSurface {
   // source's colour key leave the destination unchanged.
   void BlitStretched(const TRect& destRect, const TRect& srcRect, const TDirectDrawSurface* source,
                      bool transparent) {
-    BlitStretchedClipped(destRect, srcRect, source, transparent, Bounds());
+    Blit(destRect, srcRect, source, transparent, Bounds());
   }
-  // The same, limited to `clip` (also clipped to this surface). The one way a blit is recorded:
-  // the scenes draw tens of thousands a frame, so it is inline, and reads one cache line of the
-  // source.
+  // The same, limited to `clip` (also clipped to this surface).
   void BlitStretchedClipped(const TRect& destRect, const TRect& srcRect,
                             const TDirectDrawSurface* source, bool transparent, const TRect& clip) {
-    if (source == nullptr || destRect.Empty() || srcRect.Empty()) return;
-    if (!hasInterface_ || primary_ || !source->DrawsFrom(*this)) [[unlikely]]
-      return RefuseBlit(*source);
-    if (!source->Holds(srcRect)) [[unlikely]] {
-      lastResult_ = kResultInvalidRect;
-      return;
-    }
-    lastResult_ = kResultOk;
-    const TRect visible = destRect.Intersected(clip.Intersected(Bounds()));
-    if (visible.Empty()) return;
-    if (deferred_) [[likely]] {
-      list_.Blit(visible, destRect, srcRect, source->PictureId(), transparent);
-      return;
-    }
-    DrawNow(
-        {visible, destRect, srcRect, source->PictureId(), TDrawRecord::Kind::kBlit, transparent});
+    Blit(destRect, srcRect, source, transparent, clip.Intersected(Bounds()));
   }
 
   // Takes the size of `srcRect` and copies that part of the picture into the surface.
@@ -240,6 +223,29 @@ class TDirectDrawSurface {
   friend class TDirectDrawSurfaceCanvas;
   static constexpr TPictureId kNoPicture = ~TPictureId{0};
 
+  // The one way a blit is recorded (or, on a surface that records nothing, drawn), limited to
+  // `clip` within the surface. The scenes draw tens of thousands a frame, so it is inline, and
+  // reads one cache line of the source.
+  [[gnu::always_inline]] void Blit(const TRect& destRect, const TRect& srcRect,
+                                   const TDirectDrawSurface* source, bool transparent,
+                                   const TRect& clip) {
+    if (source == nullptr || destRect.Empty() || srcRect.Empty()) return;
+    if (!hasInterface_ || primary_ || !source->DrawsFrom(*this)) [[unlikely]]
+      return RefuseBlit(*source);
+    if (!source->Holds(srcRect)) [[unlikely]] {
+      lastResult_ = kResultInvalidRect;
+      return;
+    }
+    lastResult_ = kResultOk;
+    const TRect visible = destRect.Intersected(clip);
+    if (visible.Empty()) return;
+    if (deferred_) [[likely]] {
+      list_.Blit(visible, destRect, srcRect, source->PictureId(), transparent);
+      return;
+    }
+    DrawNow(
+        {visible, destRect, srcRect, source->PictureId(), TDrawRecord::Kind::kBlit, transparent});
+  }
   // Whether a blit into `dest` can be drawn from this surface: it has pixels, and its picture is
   // in the same table.
   bool DrawsFrom(const TDirectDrawSurface& dest) const {

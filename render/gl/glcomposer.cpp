@@ -80,7 +80,7 @@ TExecution TGlComposer::Execute(const TFrameView& frame) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, width_, height_);
   program_.Begin(width_, height_, InjectedFaults().misroundText);
-  textures_.BeginFrame();
+  textures_.BeginFrame(frame.pictures);
   TExecution composed = Compose(frame);
   program_.End();
   textures_.EndFrame();
@@ -118,14 +118,14 @@ TExecution TGlComposer::Compose(const TFrameView& frame) {
       }
       case TDrawRecord::Kind::kBlit: {
         if (!SamplesInRange(record)) return Failed("a blit too large for the device's arithmetic");
-        const TPicture& picture = frame.pictures[record.value];
-        if (picture.pixels == nullptr) continue;  // its surface went since: nothing to show
         TGlTextures::TPlace place;
         // May upload a picture, which draws the batch first when it reads the texture replaced.
-        if (!textures_.PlaceOf(record, picture, place))
+        const TGlTextures::TPlacing placed = textures_.PlaceOf(record, frame.pictures, place);
+        if (placed == TGlTextures::TPlacing::kNoPixels) continue;  // its surface went since
+        if (placed == TGlTextures::TPlacing::kTooLarge)
           return Failed("a blit larger than the device's textures");
         if (!Batch(place.texture, count - i)) return Failed("the device cannot take the drawings");
-        batch_[batched_++] = {record.bounds, place.dest, place.src, picture.key,
+        batch_[batched_++] = {record.bounds, place.Dest(record), place.Src(record), place.key,
                               record.keyed ? TQuadMode::kKeyed : TQuadMode::kCopy};
         continue;
       }

@@ -36,22 +36,26 @@ void TGlTextures::Forget(Texture& texture) {
   texture = {};
 }
 
-void TGlTextures::BeginFrame() {
+void TGlTextures::BeginFrame(const TPictureTable& pictures) {
   ++frame_;
   if (atlasFull_) ClearAtlas();
+  // An entry for every number of the table, so that a blit looks its picture up unchecked.
+  if (textures_.size() < pictures.Size()) textures_.resize(pictures.Size());
+  for (size_t id = 0; id < textures_.size(); ++id) {
+    Texture& texture = textures_[id];
+    texture.current = texture.id != 0 && id < pictures.Size() &&
+                      texture.version == pictures[static_cast<TPictureId>(id)].version;
+  }
 }
 
-bool TGlTextures::PlaceAfresh(const TDrawRecord& blit, const TPicture& picture, TPlace& place) {
-  if (picture.pixels == nullptr) return false;
+TGlTextures::TPlacing TGlTextures::PlaceAfresh(const TDrawRecord& blit, const TPicture& picture,
+                                               TPlace& place) {
+  if (picture.pixels == nullptr) return TPlacing::kNoPixels;
   const bool fits = picture.width <= maxTextureSize_ && picture.height <= maxTextureSize_;
   const Texture* texture = fits ? TextureOf(blit, picture) : SampledTextureOf(blit, picture);
-  if (texture == nullptr) return false;
-  place.texture = texture->id;
-  // A sampled picture holds exactly the pixels the blit writes, one to one.
-  place.dest = fits ? blit.dest : blit.bounds;
-  const TRect src = fits ? blit.src : RectOfSize(blit.bounds.Width(), blit.bounds.Height());
-  place.src = src.Translated(texture->x, texture->y);
-  return true;
+  if (texture == nullptr) return TPlacing::kTooLarge;
+  place = {texture->id, texture->x, texture->y, picture.key, !fits};
+  return TPlacing::kPlaced;
 }
 
 bool TGlTextures::PlaceInAtlas(int32_t width, int32_t height, Texture& texture) {
@@ -93,7 +97,6 @@ void TGlTextures::ClearAtlas() {
 
 const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawRecord& blit,
                                                    const TPicture& picture) {
-  if (textures_.size() <= blit.value) textures_.resize(static_cast<size_t>(blit.value) + 1);
   Texture& texture = textures_[blit.value];
   // Drawings batched so far may read the pixels this upload replaces: they are drawn first.
   if (texture.id != 0) beforeUpload_(texture.id);
@@ -120,6 +123,8 @@ const TGlTextures::Texture* TGlTextures::TextureOf(const TDrawRecord& blit,
                   GL_UNSIGNED_BYTE, picture.pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   texture.version = picture.version;
+  texture.key = picture.key;
+  texture.current = true;
   return &texture;
 }
 

@@ -16,10 +16,19 @@ namespace tess {
 
 class TGlTextures {
  public:
-  // Where a blit reads its texels: the texture and the blit as it reads it there.
+  // Where a blit reads its texels: the texture, where the picture lies in it and its colour key.
+  // A picture sampled first (larger than any texture) holds the blit's own pixels, one to one.
   struct TPlace {
     uint32_t texture = 0;
-    TRect dest, src;  // src in the texture's texels
+    int32_t x = 0, y = 0;
+    uint32_t key = 0;
+    bool sampled = false;
+    // The blit's destination and source as it reads them there.
+    TRect Dest(const TDrawRecord& blit) const { return sampled ? blit.bounds : blit.dest; }
+    TRect Src(const TDrawRecord& blit) const {
+      return (sampled ? RectOfSize(blit.bounds.Width(), blit.bounds.Height()) : blit.src)
+          .Translated(x, y);
+    }
   };
 
   // `beforeUpload(texture)` runs before a texture's pixels are replaced, so that drawings batched
@@ -29,23 +38,28 @@ class TGlTextures {
   TGlTextures(const TGlTextures&) = delete;
   TGlTextures& operator=(const TGlTextures&) = delete;
 
-  // Starts a frame: an atlas found full last frame is packed afresh.
-  void BeginFrame();
+  // Starts a frame drawn from `pictures`, which holds every picture the frame's blits name: an
+  // atlas found full last frame is packed afresh, and the pictures drawn into since they were
+  // uploaded are known (once a frame, so that a blit reads what the device holds of its picture
+  // and nothing of the table).
+  void BeginFrame(const TPictureTable& pictures);
   // Ends a frame: a picture unused for a while gives its texture back.
   void EndFrame();
-  // The place of a blit's pixels, uploaded where they changed; false for a picture without
-  // pixels or one too large for any texture even when sampled. Inline: most blits of a frame
-  // come from a few hundred pictures already on the device, found by number.
-  bool PlaceOf(const TDrawRecord& blit, const TPicture& picture, TPlace& place) {
-    if (blit.value < textures_.size()) [[likely]] {
-      Texture& texture = textures_[blit.value];
-      if (texture.id != 0 && texture.version == picture.version) [[likely]] {
-        texture.lastUsed = frame_;
-        place = {texture.id, blit.dest, blit.src.Translated(texture.x, texture.y)};
-        return true;
-      }
+
+  enum class TPlacing { kPlaced, kNoPixels, kTooLarge };
+  // The place of a blit's pixels and its picture's key, uploaded where they changed. A picture
+  // without pixels (its surface went since) has none; one larger than any texture is sampled to
+  // the blit's pixels unless those are too many too. Inline: most blits of a frame come from a
+  // few hundred pictures already on the device, found by number.
+  TPlacing PlaceOf(const TDrawRecord& blit, const TPictureTable& pictures, TPlace& place) {
+    // (Every number of the frame's table has its entry since BeginFrame.)
+    Texture& texture = textures_[blit.value];
+    if (texture.current) [[likely]] {
+      texture.lastUsed = frame_;
+      place = {texture.id, texture.x, texture.y, texture.key, false};
+      return TPlacing::kPlaced;
     }
-    return PlaceAfresh(blit, picture, place);
+    return PlaceAfresh(blit, pictures[blit.value], place);
   }
 
   // The atlas's side, and the largest picture put there: the device promises textures of 2048
@@ -60,9 +74,11 @@ class TGlTextures {
  private:
   // What the device holds of one picture: where its texels are and at what version.
   struct Texture {
-    uint32_t id = 0;   // 0: nothing yet
-    bool own = false;  // a texture of its own, deleted with the entry
+    uint32_t id = 0;       // 0: nothing yet
+    bool own = false;      // a texture of its own, deleted with the entry
+    bool current = false;  // holds the picture's version as the frame's table has it
     int32_t x = 0, y = 0;
+    uint32_t key = 0;
     uint64_t version = 0;
     int32_t width = 0, height = 0;
     uint64_t lastUsed = 0;
@@ -79,7 +95,7 @@ class TGlTextures {
     friend bool operator==(const SampledBlit&, const SampledBlit&) = default;
   };
 
-  bool PlaceAfresh(const TDrawRecord& blit, const TPicture& picture, TPlace& place);
+  TPlacing PlaceAfresh(const TDrawRecord& blit, const TPicture& picture, TPlace& place);
   const Texture* TextureOf(const TDrawRecord& blit, const TPicture& picture);
   bool Upload(const TPicture& picture, Texture& texture);
   const Texture* SampledTextureOf(const TDrawRecord& blit, const TPicture& picture);

@@ -108,34 +108,39 @@ TEST(GlTextures, PlacesEachPictureOnceUntilItChanges) {
   TPictureTable table;
   const auto place = [&](const Picture& picture) {
     TGlTextures::TPlace where;
-    EXPECT_TRUE(
-        textures.PlaceOf(WholeBlitOf(table[picture.id], picture.id), table[picture.id], where));
+    EXPECT_EQ(textures.PlaceOf(WholeBlitOf(table[picture.id], picture.id), table, where),
+              TGlTextures::TPlacing::kPlaced);
     return where;
   };
-  textures.BeginFrame();
-  const Picture small(table, 8, 8, 1), other(table, 9, 7, 2);
-  const TGlTextures::TPlace atlas = place(small);
-  EXPECT_EQ(place(other).texture, atlas.texture) << "small pictures share the atlas";
-  EXPECT_EQ(place(small).src, atlas.src) << "a picture placed stays where it is";
-  EXPECT_EQ(replaced, 0);
-  table[small.id].version = NextPictureVersion();  // drawn into since
-  EXPECT_EQ(place(small).src, atlas.src) << "a changed picture is uploaded where it was";
-  EXPECT_EQ(replaced, 1);
-  const Picture large(table, TGlTextures::kAtlasLargest + 1, 64, 3);
-  EXPECT_NE(place(large).texture, atlas.texture) << "a large picture has a texture of its own";
-  const Picture wide(table, 40000, 600, 4);
-  EXPECT_EQ(place(wide).dest, WholeBlitOf(table[wide.id], wide.id).bounds)
-      << "a picture wider than any texture is sampled to the blit's pixels";
-  // Pictures that fill the atlas: the one that finds no room waits in a texture of its own, and
-  // the next frame packs everything afresh.
-  std::vector<Picture> many;
+  // The pictures a frame draws from are in the table before the frame begins.
+  const Picture small(table, 8, 8, 1), other(table, 9, 7, 2),
+      large(table, TGlTextures::kAtlasLargest + 1, 64, 3), wide(table, 40000, 600, 4);
   constexpr int kSide = 400,
                 kFit = (TGlTextures::kAtlasSize / kSide) * (TGlTextures::kAtlasSize / kSide);
-  for (int i = 0; i < kFit; ++i)
-    EXPECT_EQ(place(many.emplace_back(table, kSide, kSide, 5)).texture, atlas.texture) << i;
-  EXPECT_NE(place(many.emplace_back(table, kSide, kSide, 6)).texture, atlas.texture);
+  std::vector<Picture> many;
+  many.reserve(kFit + 1);
+  for (int i = 0; i <= kFit; ++i)
+    many.emplace_back(table, kSide, kSide, 5);
+  textures.BeginFrame(table);
+  const TGlTextures::TPlace atlas = place(small);
+  EXPECT_EQ(place(other).texture, atlas.texture) << "small pictures share the atlas";
+  EXPECT_EQ(place(small).x, atlas.x) << "a picture placed stays where it is";
+  EXPECT_EQ(place(small).y, atlas.y);
+  EXPECT_EQ(replaced, 0);
+  table[small.id].version = NextPictureVersion();  // drawn into since
   textures.EndFrame();
-  textures.BeginFrame();
+  textures.BeginFrame(table);
+  EXPECT_EQ(place(small).x, atlas.x) << "a changed picture is uploaded where it was";
+  EXPECT_EQ(replaced, 1);
+  EXPECT_NE(place(large).texture, atlas.texture) << "a large picture has a texture of its own";
+  EXPECT_TRUE(place(wide).sampled) << "a picture wider than any texture is sampled to the blit";
+  // Pictures that fill the atlas: the one that finds no room waits in a texture of its own, and
+  // the next frame packs everything afresh.
+  for (int i = 0; i < kFit; ++i)
+    EXPECT_EQ(place(many[static_cast<size_t>(i)]).texture, atlas.texture) << i;
+  EXPECT_NE(place(many.back()).texture, atlas.texture);
+  textures.EndFrame();
+  textures.BeginFrame(table);
   EXPECT_EQ(textures.PicturesPlaced(), 2u) << "the atlas emptied: the own textures stay";
   EXPECT_EQ(place(many.front()).texture, atlas.texture) << "placed afresh in the atlas";
 }
