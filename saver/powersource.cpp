@@ -15,6 +15,11 @@
 
 namespace tess {
 
+TFramesOnPower WallpaperFramesOnPower(const TSettings::TWallpaperKeys& keys, bool onBattery) {
+  return {onBattery && keys.OnBattery == 0,
+          onBattery && keys.OnBattery == 1 ? keys.MaxFps / 2.0 : keys.MaxFps};
+}
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.UPower");

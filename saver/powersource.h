@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "settings/settings.h"
+
 class QDBusMessage;
 class QDBusServiceWatcher;
 class QSocketNotifier;
@@ -16,6 +18,14 @@ class QSocketNotifier;
 namespace tess {
 
 class TBusGreeting;
+
+// What the wallpaper's keys make of the power supply: its frames paused, or at most that many a
+// second.
+struct TFramesOnPower {
+  bool paused = false;
+  double maxFps = 0;
+};
+TFramesOnPower WallpaperFramesOnPower(const TSettings::TWallpaperKeys& keys, bool onBattery);
 
 class TPowerSource : public QObject {
   Q_OBJECT

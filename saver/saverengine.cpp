@@ -66,7 +66,11 @@ ScreenSize TSaverEngine::FrameSize() const {
 }
 
 void TSaverEngine::PrepareFrames() {
-  settings_ = Settings;
+  PrepareFrames(Settings);
+}
+
+void TSaverEngine::PrepareFrames(const TSettings& settings) {
+  settings_ = settings;
   BoundToScreen(settings_, FrameSize());
   // Before the drawing surface exists: the first upload takes the tinted pictures.
   TintGlyphs(settings_.General.SimColor, DXIL1, DXIL2, DXIL3);

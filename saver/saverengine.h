@@ -52,6 +52,8 @@ class TSaverEngine : public IGlyphSink {
   // settings (bounded by its own size), the glyph colour, the background picture, and the state
   // of the selected scene.
   void PrepareFrames();
+  // The same with settings of the host's own (a Qt Quick item's properties) instead of the file's.
+  void PrepareFrames(const TSettings& settings);
   const TSettings& SceneSettings() const { return settings_; }
 
   // One frame: the steps that came due by the refresh that shows it, then background, scene,

@@ -87,10 +87,7 @@ void TWallpaper::FollowScreens() {
 }
 
 void TWallpaper::FollowPower() {
-  const TSettings::TWallpaperKeys& keys = Settings.Wallpaper;
-  const bool battery = power_.OnBattery();
-  const bool pause = battery && keys.OnBattery == 0;
-  const double cap = battery && keys.OnBattery == 1 ? keys.MaxFps / 2.0 : keys.MaxFps;
+  const auto [pause, cap] = WallpaperFramesOnPower(Settings.Wallpaper, power_.OnBattery());
   // Only the leading window waits for refreshes; the others draw in its pace.
   if (!windows_.empty()) windows_.front()->Engine().CapFrames(cap);
   if (options_.stats && pause != pausedOnBattery_) Say(pause ? "paused (on battery)" : "resumed");

@@ -62,12 +62,6 @@ constexpr uint32_t kDrmVBlankRelative = 0x1;
 constexpr unsigned long kDrmIoctlWaitVBlank =
     (3ul << 30) | (sizeof(DrmWaitVBlank) << 16) | ('d' << 8) | 0x3a;  // _IOWR('d', 0x3a, ...)
 
-double PlausibleRefreshHz(double refreshHz) {
-  return std::isfinite(refreshHz) && refreshHz >= kLowestRefreshHz && refreshHz <= kHighestRefreshHz
-             ? refreshHz
-             : kFallbackRefreshHz;
-}
-
 int64_t PeriodOf(double refreshHz) {
   return std::llround(1e9 / refreshHz);
 }
@@ -137,6 +131,12 @@ class TDrmVerticalBlank : public TScheduledPacer {
 }  // namespace
 
 // ---- TScheduledPacer ----------------------------------------------------------------------------
+
+double PlausibleRefreshHz(double refreshHz) {
+  return std::isfinite(refreshHz) && refreshHz >= kLowestRefreshHz && refreshHz <= kHighestRefreshHz
+             ? refreshHz
+             : kFallbackRefreshHz;
+}
 
 TScheduledPacer::TScheduledPacer(double refreshHz)
     : refreshHz_(PlausibleRefreshHz(refreshHz)), schedule_(refreshHz_) {}

@@ -14,6 +14,9 @@
 
 namespace tess {
 
+// The refresh rate a display reports when it is plausible (24 to 500 Hz), else 60.
+double PlausibleRefreshHz(double refreshHz);
+
 class IFramePacer {
  public:
   virtual ~IFramePacer() = default;

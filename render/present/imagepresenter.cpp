@@ -4,7 +4,13 @@
 
 namespace tess {
 
-TImagePresenter::TImagePresenter(QSize clientSize) : screen_(clientSize, QImage::Format_RGB32) {
+TImagePresenter::TImagePresenter(QSize clientSize) {
+  SetClientSize(clientSize);
+}
+
+void TImagePresenter::SetClientSize(QSize clientSize) {
+  if (!screen_.isNull() && clientSize == screen_.size()) return;
+  screen_ = QImage(clientSize, QImage::Format_RGB32);
   screen_.fill(Qt::black);
 }
 

@@ -14,6 +14,8 @@ class TImagePresenter : public IPresenter {
   explicit TImagePresenter(QSize clientSize);
 
   QSize ClientSize() const override { return screen_.size(); }
+  // The display takes another size, black until frames are presented at it.
+  void SetClientSize(QSize clientSize);
   void Present(const QImage& back, TPresentParts parts, QPoint offset) override;
   IFramePacer* Pacer() override { return pacer_; }
   void SetPacer(IFramePacer* pacer) { pacer_ = pacer; }
