@@ -1,5 +1,6 @@
 #include "quick/rainitem.h"
 
+#include <QQmlPropertyMap>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -114,6 +115,33 @@ void TRainItem::setWallpaper(bool wallpaper) {
     power_->OnChange = [this] { Restart(); };
   }
   Restart();
+}
+
+void TRainItem::setConfiguration(QObject* configuration) {
+  if (configuration == configuration_) return;
+  if (configuration_ != nullptr) disconnect(configuration_, nullptr, this, nullptr);
+  configuration_ = configuration;
+  for (const TSettingKey& key : SettingKeys())
+    TakeConfigured(key);
+  if (auto* map = qobject_cast<QQmlPropertyMap*>(configuration)) {
+    connect(map, &QQmlPropertyMap::valueChanged, this, [this](const QString& name) {
+      for (const TSettingKey& key : SettingKeys()) {
+        if (name.toStdString() == ConfigNameOf(key)) TakeConfigured(key);
+      }
+    });
+  }
+  emit configurationChanged();
+}
+
+void TRainItem::TakeConfigured(const TSettingKey& key) {
+  const QString name = QString::fromStdString(ConfigNameOf(key));
+  QVariant value;
+  if (auto* map = qobject_cast<QQmlPropertyMap*>(configuration_.data())) {
+    value = map->value(name);
+  } else if (configuration_ != nullptr) {
+    value = configuration_->property(name.toUtf8().constData());
+  }
+  setProperty(PropertyNameOf(key).c_str(), value);
 }
 
 bool TRainItem::Wanted() const {

@@ -15,6 +15,7 @@
 #include "core/runoptions.h"
 #include "quick/itemsteps.h"
 #include "settings/settings.h"
+#include "settings/settingstable.h"
 
 // One property per key of the settings file (see rainsettings.h); a test holds them against
 // the settings table.
@@ -68,6 +69,11 @@ class TRainItem : public QQuickItem {
   // frames, as the saver's --wallpaper does (paused or half the frames on battery, at most
   // wallpaperMaxFps a second).
   Q_PROPERTY(bool wallpaper READ wallpaper WRITE setWallpaper NOTIFY wallpaperChanged)
+  // The settings as a Plasma wallpaper's configuration or an SDDM theme's config name them
+  // (GeneralVarNum, ...), followed as they change; each key it holds sets the property of the
+  // same name with a small first letter.
+  Q_PROPERTY(
+      QObject* configuration READ configuration WRITE setConfiguration NOTIFY configurationChanged)
   TESS_RAIN_SETTINGS(TESS_RAIN_PROPERTY)
 
  public:
@@ -82,6 +88,8 @@ class TRainItem : public QQuickItem {
   void setSeed(int seed);
   bool wallpaper() const { return wallpaper_; }
   void setWallpaper(bool wallpaper);
+  QObject* configuration() const { return configuration_; }
+  void setConfiguration(QObject* configuration);
 
   // The scene steps taken since the scene began (with its settings, seed and size as they are).
   Q_INVOKABLE int stepsTaken() const { return stepsTaken_; }
@@ -94,6 +102,7 @@ class TRainItem : public QQuickItem {
   void seedChanged();
   void wallpaperChanged();
   void settingsChanged();
+  void configurationChanged();
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -110,6 +119,7 @@ class TRainItem : public QQuickItem {
   TSettings CurrentSettings(ScreenSize size) const;
   double FrameCap() const;
   void FollowWindow(QQuickWindow* window);
+  void TakeConfigured(const TSettingKey& key);
 
   TRunOptions options_;
   bool running_ = true;
@@ -128,6 +138,7 @@ class TRainItem : public QQuickItem {
   int framesDrawn_ = 0;
   QTimer due_;
   QPointer<QQuickWindow> window_;
+  QPointer<QObject> configuration_;
   QMetaObject::Connection frameShown_, windowShown_;
   TESS_RAIN_SETTINGS(TESS_RAIN_MEMBER)
 };

@@ -36,6 +36,7 @@
 #include "settings/pref.h"
 #include "settings/settings.h"
 #include "shell/autostart.h"
+#include "shell/plasmadesktop.h"
 #include "shell/displayprobe.h"
 #include "shell/guistart.h"
 #include "shell/instanceguard.h"
@@ -321,6 +322,7 @@ int RunWallpaperMode(TStart& start) {
   const auto app = StartGui(start.argc, start.argv,
                             backgroundLayer ? TGuiRole::kWallpaperLayer : TGuiRole::kWallpaper);
   if (TerminationRequested()) return 0;
+  if (const auto plasma = HandWallpaperToPlasma(start.line.assignments)) return *plasma;
   TWallpaperClaim claim;
   if (!claim.Take(backgroundLayer)) return 0;
   UsePrimaryScreenSize(start.options.scale);  // all day in the background: errors go to stderr

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
@@ -37,6 +39,11 @@ struct TView {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("import QtQuick\nimport Tessarine\n" + qml);
     file.close();
+    // What a Plasma wallpaper's configuration or an SDDM theme's config hands an item.
+    configuration.insert("GeneralVarNum", "3");
+    configuration.insert("GeneralSimColor", "3");
+    configuration.insert("ThirdVarRotation", "9");
+    view.rootContext()->setContextProperty("savedSettings", &configuration);
     view.setSource(QUrl::fromLocalFile(file.fileName()));
     root = view.rootObject();
     EXPECT_TRUE(root) << view.errors().value(0).toString().toStdString();
@@ -69,6 +76,7 @@ struct TView {
   }
 
   QTemporaryDir folder;
+  QQmlPropertyMap configuration;
   QQuickView view;
   QQuickItem* root = nullptr;
   int framesShown = 0;
@@ -144,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "generalVarNum: \"2\"; secondVarSimCount: \"9999\"; "
                                  "generalBGColor: \"grey\"; secondVarSimSize: \"\"",
                                  "[General]\nVarNum=2\nBGColor=grey\n[SecondVar]\nSimCount=9999\n"
-                                 "SimSize=\n"}),
+                                 "SimSize=\n"},
+                      TSceneCase{"ChainsFromAConfiguration", "configuration: savedSettings",
+                                 "[General]\nVarNum=3\nSimColor=3\n[ThirdVar]\nRotation=9\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Hidden three ways; each time nothing steps and nothing is drawn (the window shows no frame at

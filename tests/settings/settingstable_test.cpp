@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "settings/ini.h"
 #include "settings/overrides.h"
 #include "settings/settings.h"
 #include "tests/support/tempdir.h"
@@ -100,6 +101,36 @@ TEST(SettingsTable, TheXScreenSaverControlsFollowTheTable) {
   for (const char* key : {"General.VarNum", "General.SimColor", "FirstVar.SimCount",
                           "SecondVar.SimCount", "ThirdVar.ChainsCount", "ThirdVar.Rotation"})
     EXPECT_TRUE(covered.count(key)) << key;
+}
+
+// Plasma's wallpaper configuration and the SDDM theme's name every key, section and key run
+// together, with its default, in the table's order.
+TEST(SettingsTable, ThePlasmaAndSddmSettingsListEveryKeyWithItsDefault) {
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const TSettingKey& key : SettingKeys()) {
+    std::string text = key.DefaultText();
+    expected.emplace_back(std::string(key.section) + key.key, text == "empty" ? "" : text);
+  }
+  std::vector<std::pair<std::string, std::string>> plasma;
+  QXmlStreamReader xml(
+      QByteArray::fromStdString(SourceFile("quick/plasma/contents/config/main.xml")));
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"entry") {
+      EXPECT_EQ(xml.attributes().value("type"), u"String");
+      plasma.emplace_back(xml.attributes().value("name").toString().toStdString(), "");
+    } else if (xml.name() == u"default") {
+      plasma.back().second = xml.readElementText().toStdString();
+    }
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(plasma, expected);
+
+  std::vector<std::pair<std::string, std::string>> sddm;
+  const IniDocument conf = IniDocument::Parse(SourceFile("quick/sddm/theme.conf"));
+  for (const auto& [name, value] : expected)
+    sddm.emplace_back(name, conf.Value("General", name).value_or("(missing)"));
+  EXPECT_EQ(sddm, expected);
 }
 
 TEST(SettingsTable, KeysAreFoundWithoutCaseAndEachOnce) {
