@@ -45,7 +45,7 @@ Item {
         width: form.implicitWidth + 48
         height: form.implicitHeight + 48
         radius: 6
-        color: "#cc000000"
+        color: "#101810"
         border.color: "#3a7a3a"
 
         ColumnLayout {

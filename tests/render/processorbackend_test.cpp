@@ -39,6 +39,8 @@ struct Pictures {
 TDrawList Frame(const Pictures& p, const std::function<void(TDrawList&)>& change = {}) {
   TDrawList frame;
   frame.surface = RectOfSize(kWidth, kHeight);
+  // (Room made first, as a surface makes it: GCC 14 otherwise warns about the growth from none.)
+  frame.records.reserve(8);
   frame.Fill(frame.surface, 0x202020);
   frame.Blit({60, 4, 92, 36}, {60, 4, 92, 36}, RectOfSize(4, 4), p.opaqueId, false);
   frame.Blit({10, 10, 26, 26}, {10, 10, 26, 26}, RectOfSize(8, 8), p.symbolId, true);

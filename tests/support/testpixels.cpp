@@ -1,7 +1,7 @@
 // tessarine-testpixels: quick looks at screenshots for the end-to-end tests.
 //
 //   tessarine-testpixels pixel FILE X Y               prints "r,g,b"
-//   tessarine-testpixels ink FILE r|g|b [X Y W H]     counts pixels of mostly that colour
+//   tessarine-testpixels ink FILE r|g|b|w [X Y W H]   counts pixels of mostly that colour
 //   tessarine-testpixels count FILE R,G,B             counts pixels of exactly that colour
 //   tessarine-testpixels inkbox FILE r|g|b|R,G,B [X Y W H]
 //                                                      prints "x y w h" around those pixels
@@ -25,11 +25,14 @@ int Usage() {
   return 2;
 }
 
-// A pixel is "mostly" a channel when that channel exceeds both others by more than 20.
+// A pixel is "mostly" a channel when that channel exceeds both others by more than 20; "mostly"
+// w(hite) when all three exceed 200.
 bool Mostly(QRgb p, char channel) {
   const int r = qRed(p), g = qGreen(p), b = qBlue(p);
   constexpr int kMargin = 20;
   switch (channel) {
+    case 'w':
+      return r > 200 && g > 200 && b > 200;
     case 'r':
       return r > g + kMargin && r > b + kMargin;
     case 'g':
