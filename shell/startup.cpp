@@ -36,10 +36,10 @@
 #include "settings/pref.h"
 #include "settings/settings.h"
 #include "shell/autostart.h"
-#include "shell/plasmadesktop.h"
 #include "shell/displayprobe.h"
 #include "shell/guistart.h"
 #include "shell/instanceguard.h"
+#include "shell/plasmadesktop.h"
 #include "shell/runswitch.h"
 #include "shell/termination.h"
 
@@ -356,6 +356,9 @@ int RunProgram(int argc, char** argv) {
   // the settings writer then reports it and keeps the old file. (The tests take this step as
   // the sign that the program runs its own code: the signals are caught by then.)
   ::signal(SIGXFSZ, SIG_IGN);
+  // A window-system connection whose server went away must fail its write, so that the lost
+  // display is reported and we end with 1; a default SIGPIPE would kill us mid-write instead.
+  ::signal(SIGPIPE, SIG_IGN);
   const TCommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(HelpText().c_str(), stdout);
