@@ -3,6 +3,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QScreen>
 #include <algorithm>
@@ -17,9 +18,25 @@ namespace tess {
 
 namespace {
 
-// A frame asked for this much before its refresh is asked for at once: Qt Quick's own frame
-// comes in time, and a timer would wake up twice a frame for nothing.
+// A frame due within this much is asked for at once: Qt Quick shows it at its next refresh, by
+// which the frame's steps are due. One due later is asked for when it is due, not before: a frame
+// asked for early would find nothing to draw, and Qt Quick would draw the scene twice for one
+// frame of the rain (a frame cap would save nothing).
 constexpr int64_t kAskAtOnceNanoseconds = 4'000'000;
+
+// What shows the frames, for the statistics.
+std::string SceneGraphName(QQuickWindow& window) {
+  switch (window.rendererInterface()->graphicsApi()) {
+    case QSGRendererInterface::Software:
+      return "Qt Quick's software scene graph";
+    case QSGRendererInterface::OpenGL:
+      return "Qt Quick's OpenGL scene graph";
+    case QSGRendererInterface::Vulkan:
+      return "Qt Quick's Vulkan scene graph";
+    default:
+      return "Qt Quick's scene graph";
+  }
+}
 
 uint32_t FreshSeed() {
   return std::random_device{}();
@@ -170,7 +187,7 @@ void TRainItem::AskForFrame() {
   if (until <= kAskAtOnceNanoseconds) {
     update();
   } else {
-    due_.start(std::chrono::milliseconds((until - kAskAtOnceNanoseconds / 2) / 1'000'000));
+    due_.start(std::chrono::milliseconds((until + 999'999) / 1'000'000));
   }
 }
 
@@ -221,7 +238,8 @@ QSGNode* TRainItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   if (!node->scene || sceneStale_) {
     const TSettings settings = CurrentSettings({size.width(), size.height()});
     wallpaperKeys_ = settings.Wallpaper;
-    node->scene = std::make_unique<TRainScene>(settings, seed_, size, options_);
+    node->scene =
+        std::make_unique<TRainScene>(settings, seed_, size, options_, SceneGraphName(*window_));
     sceneStale_ = false;
     restartSteps_ = true;
     stepsTaken_ = 0;

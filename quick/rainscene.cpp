@@ -6,18 +6,13 @@
 namespace tess {
 
 TRainScene::TRainScene(const TSettings& settings, uint32_t seed, QSize size,
-                       const TRunOptions& options)
+                       const TRunOptions& options, const std::string& shownBy)
     : random_(seed), screen_(size) {
   // Qt Quick's own render target is no surface of ours: the processor composes, and the scene
   // graph shows its frames.
-  output_ = ChooseOutput({screen_,
-                          [this] { return screen_.ClientSize(); },
-                          1,
-                          0,
-                          nullptr,
-                          "shown by Qt Quick's scene graph",
-                          {}},
-                         options);
+  output_ = ChooseOutput(
+      {screen_, [this] { return screen_.ClientSize(); }, 1, 0, nullptr, "shown by " + shownBy, {}},
+      options);
   engine_ = std::make_unique<TSaverEngine>(random_, options);
   engine_->SetScreenSize([this] {
     const QSize now = screen_.ClientSize();

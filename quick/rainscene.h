@@ -7,6 +7,7 @@
 #include <QSize>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/random.h"
 #include "core/runoptions.h"
@@ -20,8 +21,10 @@ class TSaverEngine;
 
 class TRainScene {
  public:
-  // `settings` as the file's reader left them (the engine bounds them to `size` itself).
-  TRainScene(const TSettings& settings, uint32_t seed, QSize size, const TRunOptions& options);
+  // `settings` as the file's reader left them (the engine bounds them to `size` itself);
+  // `shownBy` names what shows the frames, for the statistics ("Qt Quick's OpenGL scene graph").
+  TRainScene(const TSettings& settings, uint32_t seed, QSize size, const TRunOptions& options,
+             const std::string& shownBy);
   ~TRainScene();
   TRainScene(const TRainScene&) = delete;
   TRainScene& operator=(const TRainScene&) = delete;
