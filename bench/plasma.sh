@@ -3,8 +3,8 @@
 # processor time at 1920 x 1080 (Xvfb, kwin_x11, Mesa's rasteriser: no GPU here), and
 # plasmashell's memory, for (a) Plasma's own still picture, (b) a small square moving (the floor
 # of Qt Quick's frames), (c) Tessarine at its default settings, (d) the same with
-# WallpaperMaxFps=30, (e) Tessarine covered by a maximized window. Each row runs --seconds after a
-# warm-up of 5 s, in one plasmashell; the rows go round --runs times, interleaved, and the
+# WallpaperMaxFps=30, (e) with 20, (f) Tessarine covered by a maximized window. Each row runs
+# --seconds after a warm-up of 5 s, in one plasmashell; the rows go round --runs times, interleaved, and the
 # medians are printed. Needs Plasma 6 (Debian 13) and a build with the QML module.
 #
 #   bench/plasma.sh [--seconds N] [--runs N] [--build DIR]
@@ -58,7 +58,7 @@ kpackagetool6 --type Plasma/Wallpaper --install bench/square >/dev/null
 kwin_x11 --replace >"$work/kwin.log" 2>&1 &
 pids+=($!)
 sleep 2
-QT_LOGGING_RULES="qt.scenegraph.general=true" plasmashell >"$work/plasma.log" 2>&1 &
+TESSARINE_STATS=1 QT_LOGGING_RULES="qt.scenegraph.general=true" plasmashell >"$work/plasma.log" 2>&1 &
 plasma=$!
 pids+=($plasma)
 script() {
@@ -76,33 +76,38 @@ wallpaper() {
   script "for (const d of desktops()) { d.wallpaperPlugin = \"$plugin\";
     d.currentConfigGroup = [\"Wallpaper\", \"$plugin\", \"General\"]; $settings d.reloadConfig(); }"
 }
-# measure ROW: after the warm-up, the share of a core of plasmashell and of the X server, and
-# plasmashell's memory (proportional set size, MB), appended to the row's lines.
+# measure ROW: after the warm-up, the share of a core of plasmashell and of the X server,
+# plasmashell's memory (proportional set size, MB), and the rain's frames a second and median
+# composition (ms) from its statistics during the row ("-" where no rain drew), appended to the
+# row's lines.
 measure() {
   sleep 5
-  local p0 x0 p1 x1
-  p0=$(cpu_ms "$plasma") x0=$(cpu_ms "$xvfb")
+  local p0 x0 p1 x1 lines
+  p0=$(cpu_ms "$plasma") x0=$(cpu_ms "$xvfb") lines=$(wc -l <"$work/plasma.log")
   sleep "$seconds"
   p1=$(cpu_ms "$plasma") x1=$(cpu_ms "$xvfb")
-  local pss
+  local pss rain
   pss=$(awk '/^Pss:/ { kb += $2 } END { printf "%.0f", kb / 1024 }' "/proc/$plasma/smaps_rollup")
+  rain=$(tail -n +"$((lines + 1))" "$work/plasma.log" |
+    sed -n 's/^tessarine: \([0-9.]*\) fps, .*composition \([0-9.]*\) ms.*/\1 \2/p' | tail -1)
   echo "$(awk -v a="$p0" -v b="$p1" -v s="$seconds" 'BEGIN { printf "%.1f", (b - a) / s / 10 }') \
-$(awk -v a="$x0" -v b="$x1" -v s="$seconds" 'BEGIN { printf "%.1f", (b - a) / s / 10 }') $pss" \
-    >>"$work/row-$1"
-  echo "$1 run $run: plasmashell $(tail -1 "$work/row-$1" | cut -d' ' -f1) %, X server" \
-    "$(tail -1 "$work/row-$1" | cut -d' ' -f2) %, plasmashell $(tail -1 "$work/row-$1" | cut -d' ' -f3) MB"
+$(awk -v a="$x0" -v b="$x1" -v s="$seconds" 'BEGIN { printf "%.1f", (b - a) / s / 10 }') $pss \
+${rain:-- -}" >>"$work/row-$1"
+  read -r p x m f c <<<"$(tail -1 "$work/row-$1")"
+  echo "$1 run $run: plasmashell $p %, X server $x %, plasmashell $m MB, rain $f fps, composition $c ms"
 }
 
-rows=(a b c d e)
+rows=(a b c d e f)
 for run in $(seq "$runs"); do
   wallpaper org.kde.image && measure a
   wallpaper org.tessarine.bench.square && measure b
   wallpaper org.tessarine.wallpaper WallpaperMaxFps 60 && measure c
   wallpaper org.tessarine.wallpaper WallpaperMaxFps 30 && measure d
+  wallpaper org.tessarine.wallpaper WallpaperMaxFps 20 && measure e
   wallpaper org.tessarine.wallpaper WallpaperMaxFps 60
   "$testwindow" 1920 1080 0 0 --maximized >/dev/null &
   cover=$!
-  measure e
+  measure f
   kill -USR1 "$cover" 2>/dev/null || true
   sleep 0.5
   kill "$cover" 2>/dev/null || true
@@ -112,13 +117,19 @@ backend=$(grep -m1 -o "Using QRhi with backend [A-Za-z]*\|Loading backend [a-z]*
 renderer=$(grep -m1 "tessarine: renderer" "$work/plasma.log" | sed 's/^tessarine: //' || echo "unknown")
 echo
 echo "Qt Quick: $backend; the rain: $renderer"
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  grep -v '^-$' | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 names=("Plasma's still picture" "a small square moving" "Tessarine, default settings" \
-  "Tessarine, WallpaperMaxFps=30" "Tessarine under a maximized window")
-printf '%-36s %14s %10s %16s\n' row "plasmashell %" "X server %" "plasmashell MB"
+  "Tessarine, WallpaperMaxFps=30" "Tessarine, WallpaperMaxFps=20" \
+  "Tessarine under a maximized window")
+printf '%-36s %14s %10s %16s %9s %16s\n' row "plasmashell %" "X server %" "plasmashell MB" \
+  "rain fps" "composition ms"
 for i in "${!rows[@]}"; do
   file="$work/row-${rows[$i]}"
-  printf '%-36s %14s %10s %16s\n' "(${rows[$i]}) ${names[$i]}" \
+  printf '%-36s %14s %10s %16s %9s %16s\n' "(${rows[$i]}) ${names[$i]}" \
     "$(cut -d' ' -f1 "$file" | median)" "$(cut -d' ' -f2 "$file" | median)" \
-    "$(cut -d' ' -f3 "$file" | median)"
+    "$(cut -d' ' -f3 "$file" | median)" "$(cut -d' ' -f4 "$file" | median)" \
+    "$(cut -d' ' -f5 "$file" | median)"
 done

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <random>
 
+#include "quick/glframetexture.h"
 #include "quick/rainscene.h"
 #include "quick/rainsettings.h"
 #include "saver/powersource.h"
@@ -56,23 +57,33 @@ class TRainNode : public QSGNode {
 
   std::unique_ptr<TRainScene> scene;
 
-  // Shows the scene's last frame over `rect`. The texture reads the frame's pixels, which change
-  // only when the next one is drawn, at a later synchronisation: Qt Quick has drawn this one by
-  // then.
-  void ShowFrame(QQuickWindow& window, QRectF rect) {
+  // Shows the scene's last frame over `rect`, whose pixels differ from the frame shown before
+  // only in `changed`. A texture made from the frame reads its pixels, which change only when the
+  // next one is drawn, at a later synchronisation: Qt Quick has drawn this one by then.
+  void ShowFrame(QQuickWindow& window, QRectF rect, const QRegion& changed) {
     const QImage& frame = scene->Frame();
-    const QImage pixels(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
-                        frame.format());
-    std::unique_ptr<QSGTexture> texture(
-        window.createTextureFromImage(pixels, QQuickWindow::TextureIsOpaque));
+    if (!glAsked_) {
+      gl_ = TGlFrameTexture::ForWindow(window);
+      glAsked_ = true;
+    }
+    QSGTexture* shown = gl_ ? gl_->Show(window, frame, changed) : nullptr;
+    if (shown == nullptr) {
+      const QImage pixels(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                          frame.format());
+      made_.reset(window.createTextureFromImage(pixels, QQuickWindow::TextureIsOpaque));
+      shown = made_.get();
+    }
     if (image_ == nullptr) {
       image_ = window.createImageNode();
       image_->setFlag(OwnedByParent, false);
       image_->setFiltering(QSGTexture::Nearest);
       appendChildNode(image_);
     }
-    image_->setTexture(texture.get());
-    texture_ = std::move(texture);
+    if (image_->texture() != shown) {
+      image_->setTexture(shown);
+    } else {
+      image_->markDirty(QSGNode::DirtyMaterial);  // the same texture, new pixels
+    }
     Place(rect);
   }
   void Place(QRectF rect) {
@@ -81,7 +92,9 @@ class TRainNode : public QSGNode {
 
  private:
   QSGImageNode* image_ = nullptr;
-  std::unique_ptr<QSGTexture> texture_;
+  bool glAsked_ = false;
+  std::unique_ptr<TGlFrameTexture> gl_;
+  std::unique_ptr<QSGTexture> made_;
 };
 
 }  // namespace
@@ -138,12 +151,13 @@ void TRainItem::setConfiguration(QObject* configuration) {
   if (configuration == configuration_) return;
   if (configuration_ != nullptr) disconnect(configuration_, nullptr, this, nullptr);
   configuration_ = configuration;
-  for (const TSettingKey& key : SettingKeys())
-    TakeConfigured(key);
+  for (const TSettingKey& key : SettingKeys()) {
+    if (key.ForTheScene()) TakeConfigured(key);
+  }
   if (auto* map = qobject_cast<QQmlPropertyMap*>(configuration)) {
     connect(map, &QQmlPropertyMap::valueChanged, this, [this](const QString& name) {
       for (const TSettingKey& key : SettingKeys()) {
-        if (name.toStdString() == ConfigNameOf(key)) TakeConfigured(key);
+        if (key.ForTheScene() && name.toStdString() == ConfigNameOf(key)) TakeConfigured(key);
       }
     });
   }
@@ -254,7 +268,7 @@ QSGNode* TRainItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (node->scene->DrawFrame(steps)) {
       stepsTaken_ += steps;
       ++framesDrawn_;
-      node->ShowFrame(*window_, QRectF(QPointF(), QSizeF(size)));
+      node->ShowFrame(*window_, QRectF(QPointF(), QSizeF(size)), node->scene->Changed());
     }
   }
   node->Place(QRectF(QPointF(), QSizeF(size)));

@@ -32,10 +32,20 @@ void TRainScene::Resize(QSize size) {
   if (size == screen_.ClientSize() || size.isEmpty()) return;
   screen_.SetClientSize(size);
   engine_->DXD1.ControlResized(size.width(), size.height());
+  wholeFrameNext_ = true;
 }
 
 bool TRainScene::DrawFrame(int steps) {
-  return engine_->DrawFrame(steps);
+  const bool drawn = engine_->DrawFrame(steps);
+  if (drawn) {
+    wholeFrame_ = wholeFrameNext_;
+    wholeFrameNext_ = false;
+  }
+  return drawn;
+}
+
+QRegion TRainScene::Changed() const {
+  return wholeFrame_ ? QRegion(QRect(QPoint(), screen_.ClientSize())) : screen_.LastPresentedArea();
 }
 
 }  // namespace tess

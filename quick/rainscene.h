@@ -4,6 +4,7 @@
 // reach the screen as a texture of Qt Quick's scene graph on every backend (OpenGL, Vulkan, the
 // software renderer), the same pixels as the saver's own window and the headless renderer.
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <cstdint>
 #include <memory>
@@ -36,12 +37,17 @@ class TRainScene {
   bool DrawFrame(int steps);
   // The last frame drawn. Its pixels change only in DrawFrame and Resize.
   const QImage& Frame() const { return screen_.Screen(); }
+  // Where the last frame drawn differs from the one before it: everywhere for the first frame
+  // and the first at a new size.
+  QRegion Changed() const;
 
  private:
   RandomGenerator random_;
   TImagePresenter screen_;
   std::unique_ptr<TFrameOutput> output_;
   std::unique_ptr<TSaverEngine> engine_;
+  bool wholeFrameNext_ = true;
+  bool wholeFrame_ = true;
 };
 
 }  // namespace tess

@@ -38,6 +38,7 @@ TSettings SettingsFromValues(const std::function<QVariant(const TSettingKey&)>& 
                              ScreenSize size) {
   IniDocument values;
   for (const TSettingKey& key : SettingKeys()) {
+    if (!key.ForTheScene()) continue;
     if (const std::optional<std::string> text = FileText(valueOf(key))) {
       values.Set(key.section, key.key, *text);
     }

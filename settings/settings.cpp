@@ -119,9 +119,25 @@ void BoundToScreen(TSettings& settings, ScreenSize screen) {
   }
 }
 
+namespace {
+
+bool Written(TKeyUser user, TKeysWritten which) {
+  switch (user) {
+    case TKeyUser::kSaver:
+      return true;
+    case TKeyUser::kWallpaper:
+      return which == TKeysWritten::kWallpapersToo;
+    case TKeyUser::kIdleWatcher:
+      return which == TKeysWritten::kIdleWatchersToo;
+  }
+  return false;
+}
+
+}  // namespace
+
 void StoreSettings(const TSettings& settings, IniDocument& file, TKeysWritten which) {
   for (const TSettingKey& key : SettingKeys()) {
-    if (!key.saversKey && which != TKeysWritten::kAll && !file.HasSection(key.section)) continue;
+    if (!Written(key.user, which) && !file.HasSection(key.section)) continue;
     const std::string value = key.ValueText(settings);
     // A line break in a value would end its line in the file and start another: a picture's
     // name could write settings of its own. Such a value is refused, unless the file already

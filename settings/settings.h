@@ -58,6 +58,11 @@ struct TSettings {
     int32_t MaxFps = 60;    // the most frames a second on mains
     friend bool operator==(const TWallpaperKeys&, const TWallpaperKeys&) = default;
   } Wallpaper;
+  // Only the idle watcher (--idle) reads these.
+  struct TIdleKeys {
+    int32_t Seconds = 600;  // no input for that long starts the saver
+    friend bool operator==(const TIdleKeys&, const TIdleKeys&) = default;
+  } Idle;
 
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };
@@ -106,10 +111,10 @@ void LoadSettings(const IniDocument& file, TSettings& settings, ScreenSize scree
 // while the record and the file keep the primary screen's bounds.
 void BoundToScreen(TSettings& settings, ScreenSize screen);
 
-// Which keys the writer puts into the file: the saver's, and the wallpaper's only where the file
-// has their section already; or all of them (the wallpaper's start). So the file of somebody who
-// never runs the wallpaper stays as it always was.
-enum class TKeysWritten { kSaversAndPresent, kAll };
+// Which keys the writer puts into the file: the saver's, and the wallpaper's and the idle
+// watcher's only where the file has their section already, or where that mode starts. So the file
+// of somebody who never runs them stays as it always was.
+enum class TKeysWritten { kSaversAndPresent, kWallpapersToo, kIdleWatchersToo };
 
 // Puts the fields into the document, in the record's order. Raises ESettingsWriteError for a
 // value that holds a line break (unless the file holds exactly that value already): it would

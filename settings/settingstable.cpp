@@ -32,7 +32,11 @@ constexpr TSettingKey Boolean(const char* section, const char* key, bool def, co
           def ? 1 : 0, false, controls,    meaning,     nullptr, field, nullptr};
 }
 constexpr TSettingKey WallpapersKey(TSettingKey key) {
-  key.saversKey = false;
+  key.user = TKeyUser::kWallpaper;
+  return key;
+}
+constexpr TSettingKey IdleWatchersKey(TSettingKey key) {
+  key.user = TKeyUser::kIdleWatcher;
   return key;
 }
 constexpr TSettingKey Text(const char* section, const char* key, const char* controls,
@@ -42,7 +46,7 @@ constexpr TSettingKey Text(const char* section, const char* key, const char* con
 }
 
 // clang-format off
-const std::array<TSettingKey, 27> kKeys = {{
+const std::array<TSettingKey, 28> kKeys = {{
   Integer("General", "SimColor", 2, 1, 3, 2, "RB1 RB2 RB3",
           "symbol colour: 1 red, 2 green, 3 blue",
           [](TSettings& s) -> int32_t& { return s.General.SimColor; }),
@@ -111,6 +115,9 @@ const std::array<TSettingKey, 27> kKeys = {{
                         "the wallpaper's most frames a second on mains, as whole refreshes "
                         "apart: 60/k at 60 Hz (25 gives 20)",
                         [](TSettings& s) -> int32_t& { return s.Wallpaper.MaxFps; })),
+  IdleWatchersKey(Integer("Idle", "Seconds", 600, 10, 7200, 600, "",
+                          "the idle watcher: seconds without input before it starts the saver",
+                          [](TSettings& s) -> int32_t& { return s.Idle.Seconds; })),
 }};
 // clang-format on
 

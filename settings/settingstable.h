@@ -18,6 +18,8 @@ struct TSettings;
 
 enum class TValueKind { kInteger, kBoolean, kText };
 
+enum class TKeyUser { kSaver, kWallpaper, kIdleWatcher };
+
 // An upper bound that depends on the screen and on ThirdVar.SimSize instead of a fixed number.
 enum class TScreenBound { kNone, kChains, kChainLength };
 
@@ -41,10 +43,12 @@ struct TSettingKey {
   int32_t& (*integer)(TSettings&);
   bool& (*boolean)(TSettings&);
   std::string& (*text)(TSettings&);
-  // The saver's keys are always in the file; the others (the wallpaper's) once they are used.
-  bool saversKey = true;
+  // Who reads the key. The saver's keys are always in the file; the others once they are used.
+  TKeyUser user = TKeyUser::kSaver;
 
   std::string Name() const { return std::string(section) + "." + key; }
+  // Whether the scene reads it wherever it runs (the saver, the wallpaper, a Qt Quick item).
+  bool ForTheScene() const { return user != TKeyUser::kIdleWatcher; }
   // The field as an integer (booleans 0 or 1); text has none.
   int32_t IntegerOf(const TSettings& settings) const;
   void SetInteger(TSettings& settings, int32_t value) const;
@@ -57,7 +61,7 @@ struct TSettingKey {
   std::string DefaultText() const;
 };
 
-// The 27 keys in the order of the record, which is the order the writer writes them.
+// The 28 keys in the order of the record, which is the order the writer writes them.
 std::span<const TSettingKey> SettingKeys();
 
 // The key named "Section.Key", names compared without case.

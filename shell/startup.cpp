@@ -327,7 +327,7 @@ int RunWallpaperMode(TStart& start) {
   if (!claim.Take(backgroundLayer)) return 0;
   UsePrimaryScreenSize(start.options.scale);  // all day in the background: errors go to stderr
   // The wallpaper's own keys come into the file when it first runs, for its user to find.
-  return WithSettings(TKeysWritten::kAll, false, [&] {
+  return WithSettings(TKeysWritten::kWallpapersToo, false, [&] {
     ApplyCommandLineSettings(start.line);
     return RunWallpaper(*app, *start.line.wallpaper, start.options);
   });

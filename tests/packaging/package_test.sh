@@ -29,6 +29,25 @@ done
 dpkg-deb -c "$deb" >"$work/listing"
 grep -q "/usr/libexec/xscreensaver/tessarine -> ../../bin/tessarine" "$work/listing" ||
   fail "the saver in libexec/xscreensaver is not a link to bin/tessarine"
+# Plasma's wallpaper and lock screen and the SDDM theme, where the build has the QML module.
+if [ -d "$BUILD_DIR/qml/Tessarine" ]; then
+  qml=$(grep -m1 '/qml/Tessarine/libtessarine_qml.so$' "$work/contents") ||
+    fail "the QML module is not in the package"
+  for path in "${qml%/*}/qmldir" "${qml%/*}/tessarine_qml.qmltypes" \
+    /usr/share/plasma/wallpapers/org.tessarine.wallpaper/metadata.json \
+    /usr/share/plasma/wallpapers/org.tessarine.wallpaper/contents/ui/main.qml \
+    /usr/share/plasma/wallpapers/org.tessarine.wallpaper/contents/ui/config.qml \
+    /usr/share/plasma/wallpapers/org.tessarine.wallpaper/contents/config/main.xml \
+    /usr/share/sddm/themes/tessarine/metadata.desktop /usr/share/sddm/themes/tessarine/Main.qml \
+    /usr/share/sddm/themes/tessarine/theme.conf; do
+    grep -qx "$path" "$work/contents" || fail "$path is not in the package"
+  done
+  [[ "$(dpkg-deb -f "$deb" Depends)" == *libqt6quick6* ]] ||
+    fail "the package does not depend on libqt6quick6"
+else
+  echo "SKIP: the QML module's files (this build has no Qt Quick)"
+  qml=""
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1; do
   [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
@@ -41,6 +60,15 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/root/usr/share/applications/screensavers/tessarine.desktop"
 fi
 xmllint --noout "$work/root/usr/share/xscreensaver/config/tessarine.xml"
+if [ -n "$qml" ]; then
+  python3 -m json.tool "$work/root/usr/share/plasma/wallpapers/org.tessarine.wallpaper/metadata.json" \
+    >/dev/null || fail "the wallpaper's metadata.json is no JSON"
+  xmllint --noout "$work/root/usr/share/plasma/wallpapers/org.tessarine.wallpaper/contents/config/main.xml"
+  # plasmashell loads many plugins into one process: ours shows the engine to none of them.
+  nm -D --defined-only "$work/root$qml" | c++filt | cut -d' ' -f3- | grep '^tess::' |
+    grep -v '^tess::TRainItem::' &&
+    fail "the QML plugin exports the engine's symbols"
+fi
 unit="$work/root/usr/lib/systemd/user/tessarine-wallpaper.service"
 for line in PartOf=graphical-session.target After=graphical-session.target Restart=on-failure \
   "ExecStart=/usr/bin/tessarine --wallpaper"; do

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -196,6 +197,23 @@ TEST(Rain, OutOfSightItNeitherStepsNorDrawsAndGoesOnWhereItStopped) {
   EXPECT_EQ(DifferingPixels(view.Shown(rain), RenderedFrame(11, steps, "")), 0);
 }
 
+// A wallpaper's frame cap leaves Qt Quick frames to skip: the window shows no frame without a
+// new one of the rain, and the rain draws no more frames than the cap allows (a loaded machine
+// only makes fewer).
+TEST(Rain, ACappedRainAsksForNoFrameInBetween) {
+  TView view("Item {\n" + RainAt("rain", 0, 5, "wallpaper: true; wallpaperMaxFps: \"20\"") + "}");
+  ASSERT_TRUE(view.root);
+  QQuickItem* rain = view.Rain("rain");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TView::FramesOf(rain) >= 3; }, 20'000));
+  const int frames = TView::FramesOf(rain), shown = view.framesShown;
+  QElapsedTimer clock;
+  clock.start();
+  QTest::qWait(2'000);
+  const int drawn = TView::FramesOf(rain) - frames;
+  EXPECT_LE(drawn, clock.elapsed() * 20 / 1000 + 2);
+  EXPECT_LE(view.framesShown - shown, drawn + 2);
+}
+
 TEST(Rain, TwoItemsKeepTheirOwnScenes) {
   TView view("Item {\n" + RainAt("left", 0, 3, "") +
              RainAt("right", kWidth, 4, "generalVarNum: 3") + "}");
@@ -209,13 +227,16 @@ TEST(Rain, TwoItemsKeepTheirOwnScenes) {
       DifferingPixels(view.Shown(right), RenderedFrame(4, rightSteps, "[General]\nVarNum=3\n")), 0);
 }
 
-// Every key of the settings file is a property of the item, named as QML wants it.
+// Every key the scene reads is a property of the item, named as QML wants it.
 TEST(Rain, HasAPropertyForEveryKey) {
   TView view("Item {\n" + RainAt("rain", 0, 1, "running: false") + "}");
   ASSERT_TRUE(view.root);
   const QMetaObject& meta = *view.Rain("rain")->metaObject();
-  for (const TSettingKey& key : SettingKeys())
-    EXPECT_GE(meta.indexOfProperty(PropertyNameOf(key).c_str()), 0) << PropertyNameOf(key);
+  for (const TSettingKey& key : SettingKeys()) {
+    if (key.ForTheScene()) {
+      EXPECT_GE(meta.indexOfProperty(PropertyNameOf(key).c_str()), 0) << PropertyNameOf(key);
+    }
+  }
 }
 
 }  // namespace

@@ -263,6 +263,7 @@ TEST_F(PrefTest, EveryControlRoundTripsItsFieldThroughOkAndTheFile) {
                            {40, 2, true, 2, 3, 10, 110},
                            {90, true, 1, 5, 6},
                            {40, 25, 10, 1, 2, 1, true},
+                           {},
                            {}};
   EXPECT_EQ(Settings.General, expected.General);
   EXPECT_EQ(Settings.FirstVar, expected.FirstVar);

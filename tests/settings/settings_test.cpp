@@ -57,13 +57,15 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileWithTheDefaultsInOrder) {
   EXPECT_EQ(ReadFile(File()), kDefaultFile);
   EXPECT_EQ(Settings, TSettings{});
   EXPECT_EQ(SettingsFilePath(), File());
-  // The wallpaper's keys come in when it first runs, and stay.
-  ReadSettings(TKeysWritten::kAll);
+  // The wallpaper's and the idle watcher's keys come in when each first runs, and stay.
+  ReadSettings(TKeysWritten::kWallpapersToo);
   const std::string withWallpaper =
       std::string(kDefaultFile) + "[Wallpaper]\nOnBattery=1\nMaxFps=60\n";
   EXPECT_EQ(ReadFile(File()), withWallpaper);
   ReadSettings();
   EXPECT_EQ(ReadFile(File()), withWallpaper);
+  ReadSettings(TKeysWritten::kIdleWatchersToo);
+  EXPECT_EQ(ReadFile(File()), withWallpaper + "[Idle]\nSeconds=600\n");
 }
 
 TEST_F(SettingsFileTest, OutOfRangeValuesTakeTheirFallbacks) {
@@ -106,6 +108,9 @@ TEST_F(SettingsFileTest, OutOfRangeValuesTakeTheirFallbacks) {
       {"Wallpaper", "MaxFps", "9", "60"},
       {"Wallpaper", "MaxFps", "30", "30"},
       {"Wallpaper", "OnBattery", "3", "1"},
+      {"Idle", "Seconds", "9", "600"},
+      {"Idle", "Seconds", "7200", "7200"},
+      {"Idle", "Seconds", "7201", "600"},
   };
   for (const auto& c : cases) {
     const std::string out =

@@ -44,7 +44,7 @@ TEST(SettingsTable, TheReadmeListsEveryKeyAsTheTableHasIt) {
     const size_t end = readme.find('\n', at + 1);
     const std::string row = readme.substr(at + 1, end - at - 1);
     if (row.find("Var.") == std::string::npos && row.find("General.") == std::string::npos &&
-        row.find("Wallpaper.") == std::string::npos)
+        row.find("Wallpaper.") == std::string::npos && row.find("Idle.") == std::string::npos)
       continue;  // a table of commands, not of keys
     rows.push_back(row);
   }
@@ -103,11 +103,12 @@ TEST(SettingsTable, TheXScreenSaverControlsFollowTheTable) {
     EXPECT_TRUE(covered.count(key)) << key;
 }
 
-// Plasma's wallpaper configuration and the SDDM theme's name every key, section and key run
-// together, with its default, in the table's order.
+// Plasma's wallpaper configuration and the SDDM theme's name every key the scene reads, section
+// and key run together, with its default, in the table's order.
 TEST(SettingsTable, ThePlasmaAndSddmSettingsListEveryKeyWithItsDefault) {
   std::vector<std::pair<std::string, std::string>> expected;
   for (const TSettingKey& key : SettingKeys()) {
+    if (!key.ForTheScene()) continue;
     std::string text = key.DefaultText();
     expected.emplace_back(std::string(key.section) + key.key, text == "empty" ? "" : text);
   }
@@ -139,7 +140,7 @@ TEST(SettingsTable, KeysAreFoundWithoutCaseAndEachOnce) {
     EXPECT_TRUE(names.insert(key.Name()).second) << key.Name();
     EXPECT_EQ(FindSettingKey(key.Name()), &key);
   }
-  EXPECT_EQ(names.size(), 27u);
+  EXPECT_EQ(names.size(), 28u);
   EXPECT_EQ(FindSettingKey("thirdvar.ROTSPEED")->Name(), "ThirdVar.RotSpeed");
   EXPECT_EQ(FindSettingKey("ThirdVar"), nullptr);
   EXPECT_EQ(FindSettingKey("ThirdVar.Nothing"), nullptr);
