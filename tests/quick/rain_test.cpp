@@ -5,6 +5,8 @@
 // the installed one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -212,6 +215,29 @@ TEST(Rain, ACappedRainAsksForNoFrameInBetween) {
   const int drawn = TView::FramesOf(rain) - frames;
   EXPECT_LE(drawn, clock.elapsed() * 20 / 1000 + 2);
   EXPECT_LE(view.framesShown - shown, drawn + 2);
+}
+
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Frames come and go without their textures staying behind (Qt 6.4 on Mesa kept the memory of
+// every large texture made from a frame: 3 MB a frame at this size).
+TEST(Rain, HundredsOfFramesHoldNoMoreMemory) {
+  TView view("Item { Rain { objectName: \"rain\"; width: 1024; height: 768; seed: 9 } }");
+  ASSERT_TRUE(view.root);
+  view.view.resize(1024, 768);
+  QQuickItem* rain = view.Rain("rain");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TView::FramesOf(rain) >= 30; }, 20'000));
+  const long before = ResidentKilobytes();
+  const int frames = TView::FramesOf(rain);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TView::FramesOf(rain) >= frames + 200; }, 60'000));
+  EXPECT_LT(ResidentKilobytes() - before, 20 * 1024);
 }
 
 TEST(Rain, TwoItemsKeepTheirOwnScenes) {
