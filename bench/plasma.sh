@@ -58,7 +58,7 @@ kpackagetool6 --type Plasma/Wallpaper --install bench/square >/dev/null
 kwin_x11 --replace >"$work/kwin.log" 2>&1 &
 pids+=($!)
 sleep 2
-TESSARINE_STATS=1 QT_LOGGING_RULES="qt.scenegraph.general=true" plasmashell >"$work/plasma.log" 2>&1 &
+TESSARINE_STATS=1 plasmashell >"$work/plasma.log" 2>&1 &
 plasma=$!
 pids+=($plasma)
 script() {
@@ -113,10 +113,9 @@ for run in $(seq "$runs"); do
   kill "$cover" 2>/dev/null || true
 done
 
-backend=$(grep -m1 -o "Using QRhi with backend [A-Za-z]*\|Loading backend [a-z]*" "$work/plasma.log" || echo "unknown")
 renderer=$(grep -m1 "tessarine: renderer" "$work/plasma.log" | sed 's/^tessarine: //' || echo "unknown")
 echo
-echo "Qt Quick: $backend; the rain: $renderer"
+echo "the rain: $renderer"
 median() {
   grep -v '^-$' | sort -n |
     awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'

@@ -7,11 +7,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
 
 #include "core/busprobe.h"
+#include "saver/busgate.h"
 
 namespace tess {
 
@@ -29,9 +29,6 @@ const QString kOnBattery = QStringLiteral("OnBattery");
 // PropertiesChanged(interface, changed properties, invalidated properties)
 const QString kPropertiesChangedSignature = QStringLiteral("sa{sv}as");
 
-// As long as a display may take to answer.
-constexpr std::chrono::seconds kBusAnswerLimit{5};
-
 // OnBattery is a boolean; a value of any other type counts as mains.
 bool OnBatteryValue(const QVariant& value) {
   return value.typeId() == QMetaType::Bool && value.toBool();
@@ -39,49 +36,18 @@ bool OnBatteryValue(const QVariant& value) {
 
 }  // namespace
 
-TPowerSource::TPowerSource() {
-  const std::string address = SystemBusAddress();
-  greeting_ = std::make_unique<TBusGreeting>(address);
-  if (greeting_->Answer() != TBusAnswer::kSilent) {
-    EndGreeting();  // answered at once (nothing there), or not a socket we greet
-    return;
-  }
-  greetingRead_ = std::make_unique<QSocketNotifier>(greeting_->Socket(), QSocketNotifier::Read);
-  greetingWrite_ = std::make_unique<QSocketNotifier>(greeting_->Socket(), QSocketNotifier::Write);
-  connect(greetingRead_.get(), &QSocketNotifier::activated, this, [this] { GreetingStep(); });
-  connect(greetingWrite_.get(), &QSocketNotifier::activated, this, [this] { GreetingStep(); });
-  greetingLimit_.setSingleShot(true);
-  connect(&greetingLimit_, &QTimer::timeout, this, [this, address] {
-    std::fprintf(stderr,
-                 "tessarine: the system bus (%s) gave no answer within %lld s: counted as on "
-                 "mains\n",
-                 address.c_str(), static_cast<long long>(kBusAnswerLimit.count()));
-    std::fflush(stderr);
-    greetingRead_.reset();
-    greetingWrite_.reset();
-    greeting_.reset();
-  });
-  greetingLimit_.start(kBusAnswerLimit);
-}
+TPowerSource::TPowerSource()
+    : gate_(std::make_unique<TBusGate>(
+          SystemBusAddress(), [this] { Follow(); },
+          [](const std::string& address) {
+            std::fprintf(stderr,
+                         "tessarine: the system bus (%s) gave no answer within %lld s: counted "
+                         "as on mains\n",
+                         address.c_str(), static_cast<long long>(kBusAnswerLimit.count()));
+            std::fflush(stderr);
+          })) {}
 
 TPowerSource::~TPowerSource() = default;
-
-void TPowerSource::GreetingStep() {
-  if (!greeting_) return;
-  greeting_->Step();
-  if (greetingWrite_ && !greeting_->WantsWrite()) greetingWrite_->setEnabled(false);
-  if (greeting_->Answer() != TBusAnswer::kSilent) EndGreeting();
-}
-
-void TPowerSource::EndGreeting() {
-  greetingLimit_.stop();
-  greetingRead_.reset();
-  greetingWrite_.reset();
-  const TBusAnswer answer = greeting_->Answer();
-  greeting_.reset();
-  // No bus (nothing listens): mains. Addresses we do not greet are the library's to try.
-  if (answer == TBusAnswer::kAnswers || answer == TBusAnswer::kNotGreeted) Follow();
-}
 
 void TPowerSource::Follow() {
   QDBusConnection bus = QDBusConnection::systemBus();

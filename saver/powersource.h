@@ -5,7 +5,6 @@
 // for the bus: it is greeted first without waiting (a bus that never answers would hold the
 // connection up for ever), and the answers come from the event loop, like every change.
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -13,11 +12,10 @@
 
 class QDBusMessage;
 class QDBusServiceWatcher;
-class QSocketNotifier;
 
 namespace tess {
 
-class TBusGreeting;
+class TBusGate;
 
 // What the wallpaper's keys make of the power supply: its frames paused, or at most that many a
 // second.
@@ -44,16 +42,12 @@ class TPowerSource : public QObject {
  private:
   // Once the bus has answered the greeting: follow UPower on it.
   void Follow();
-  void GreetingStep();
-  void EndGreeting();
   void Ask();
   void Set(bool onBattery);
 
-  std::unique_ptr<TBusGreeting> greeting_;
-  std::unique_ptr<QSocketNotifier> greetingRead_, greetingWrite_;
-  QTimer greetingLimit_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool onBattery_ = false;
+  std::unique_ptr<TBusGate> gate_;  // last: it may follow the bus while it is made
 };
 
 }  // namespace tess

@@ -98,6 +98,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--wallpaper" || arg.starts_with("--wallpaper=")) {
       line.wallpaper = WallpaperKindOf(arg);
       if (!line.wallpaper) fail(std::string(arg) + ": the kind is auto, desktop or override");
+    } else if (arg == "--idle") {
+      line.idle = true;
     } else if (arg == "--autostart=on" || arg == "--autostart=off") {
       line.autostart = arg.ends_with("on");
     } else if (arg.starts_with("--autostart")) {
@@ -106,12 +108,17 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       fail("unknown option " + std::string(arg));
     }
   }
-  if (line.autostart && !line.wallpaper) fail("--autostart goes with --wallpaper");
-  // The wallpaper is a run mode of its own: a run switch or a daemon's window beside it would
-  // ask for two at once.
-  if (line.wallpaper && line.hasRunSwitch)
-    fail(std::string("--wallpaper does not go with the run switch ") + argv[1]);
-  if (line.wallpaper && line.window) fail("--wallpaper does not go with -window-id");
+  if (line.autostart && !line.wallpaper && !line.idle)
+    fail("--autostart goes with --wallpaper or --idle");
+  // The wallpaper and the idle watcher are run modes of their own: a run switch, a daemon's
+  // window or the other beside one would ask for two at once.
+  for (const auto& [asked, name] :
+       {std::pair{line.wallpaper.has_value(), "--wallpaper"}, std::pair{line.idle, "--idle"}}) {
+    if (asked && line.hasRunSwitch)
+      fail(std::string(name) + " does not go with the run switch " + argv[1]);
+    if (asked && line.window) fail(std::string(name) + " does not go with -window-id");
+  }
+  if (line.wallpaper && line.idle) fail("--wallpaper does not go with --idle");
   return line;
 }
 
@@ -176,6 +183,7 @@ std::string HelpText() {
       "                 [--help]\n"
       "       tessarine --wallpaper[=auto|desktop|override] [--autostart=on|off]\n"
       "                 [--set Section.Key=VALUE ...]\n"
+      "       tessarine --idle [--autostart=on|off] [--set Section.Key=VALUE ...]\n"
       "  /s, -s, -root or nothing\n"
       "                      run the saver (in the window XSCREENSAVER_WINDOW names, if set)\n"
       "  -window-id N        run the saver in the X window N (decimal or 0x hexadecimal)\n"
@@ -185,8 +193,11 @@ std::string HelpText() {
       "                      window, until SIGTERM; =desktop types its windows as the\n"
       "                      desktop's, =override keeps them at the bottom unmanaged, auto\n"
       "                      (the default) takes the first where the window manager knows it\n"
-      "  --autostart=on|off  with --wallpaper: start it so (with these --set options) at every\n"
-      "                      login, or no longer; needs no display\n"
+      "  --idle              watch for the user: after Idle.Seconds without input start the\n"
+      "                      saver (with these --set options), unless something holds the\n"
+      "                      screen awake or the session is locked; until SIGTERM\n"
+      "  --autostart=on|off  with --wallpaper or --idle: start it so (with these --set options)\n"
+      "                      at every login, or no longer; needs no display\n"
       "  --set Section.Key=VALUE\n"
       "                      run the saver (or the wallpaper) with this value instead of the\n"
       "                      settings file's (the file keeps its own); names compare without\n"

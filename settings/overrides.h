@@ -29,7 +29,9 @@ struct TCommandLine {
   std::optional<uint32_t> window;
   // `--wallpaper[=KIND]`: the scene as the desktop's background instead of the saver.
   std::optional<TWallpaperKind> wallpaper;
-  // `--autostart=on|off` (with --wallpaper): whether the wallpaper starts at login.
+  // `--idle`: a watcher without windows that starts the saver when the user is idle.
+  bool idle = false;
+  // `--autostart=on|off` (with --wallpaper or --idle): whether that starts at login.
   std::optional<bool> autostart;
   // What is wrong with the options (an unknown one, one without its value); empty when nothing.
   std::string problem;
@@ -37,7 +39,7 @@ struct TCommandLine {
 
 // The options after the run switch, or from the first argument when that is an option:
 // `--set KEY=VALUE` and `--set=KEY=VALUE` (repeatable), `--help`, `-window-id N` and
-// `--wallpaper[=auto|desktop|override]` with `--autostart=on|off`. Other
+// `--wallpaper[=auto|desktop|override]` or `--idle`, with `--autostart=on|off`. Other
 // arguments that are no options (a window number after "/p") are ignored, as they always were,
 // and so is "-root", which daemons and lockers pass to every hack they start; any other option
 // is a problem. "-root" and "-window-id" in the first place are options too, not a run switch

@@ -121,23 +121,18 @@ void BoundToScreen(TSettings& settings, ScreenSize screen) {
 
 namespace {
 
-bool Written(TKeyUser user, TKeysWritten which) {
-  switch (user) {
-    case TKeyUser::kSaver:
-      return true;
-    case TKeyUser::kWallpaper:
-      return which == TKeysWritten::kWallpapersToo;
-    case TKeyUser::kIdleWatcher:
-      return which == TKeysWritten::kIdleWatchersToo;
-  }
-  return false;
+bool Written(const TSettingKey& key, TKeysWritten which, const IniDocument& file) {
+  if (which == TKeysWritten::kIdleWatchersOnly) return key.user == TKeyUser::kIdleWatcher;
+  if (key.user == TKeyUser::kSaver) return true;
+  if (key.user == TKeyUser::kWallpaper && which == TKeysWritten::kWallpapersToo) return true;
+  return file.HasSection(key.section);
 }
 
 }  // namespace
 
 void StoreSettings(const TSettings& settings, IniDocument& file, TKeysWritten which) {
   for (const TSettingKey& key : SettingKeys()) {
-    if (!Written(key.user, which) && !file.HasSection(key.section)) continue;
+    if (!Written(key, which, file)) continue;
     const std::string value = key.ValueText(settings);
     // A line break in a value would end its line in the file and start another: a picture's
     // name could write settings of its own. Such a value is refused, unless the file already

@@ -112,9 +112,10 @@ void LoadSettings(const IniDocument& file, TSettings& settings, ScreenSize scree
 void BoundToScreen(TSettings& settings, ScreenSize screen);
 
 // Which keys the writer puts into the file: the saver's, and the wallpaper's and the idle
-// watcher's only where the file has their section already, or where that mode starts. So the file
-// of somebody who never runs them stays as it always was.
-enum class TKeysWritten { kSaversAndPresent, kWallpapersToo, kIdleWatchersToo };
+// watcher's only where the file has their section already, or the wallpaper's where it starts.
+// So the file of somebody who never runs them stays as it always was. The idle watcher, which
+// knows no screen to bound the saver's keys by, writes its own keys alone.
+enum class TKeysWritten { kSaversAndPresent, kWallpapersToo, kIdleWatchersOnly };
 
 // Puts the fields into the document, in the record's order. Raises ESettingsWriteError for a
 // value that holds a line break (unless the file holds exactly that value already): it would

@@ -9,8 +9,22 @@
 
 namespace tess {
 
-std::filesystem::path AutostartEntryPath() {
-  return ConfigFolder() / "autostart" / "tessarine-wallpaper.desktop";
+const TAutostartKind kWallpaperAutostart{"tessarine-wallpaper.desktop",
+                                         "the wallpaper",
+                                         "Tessarine Wallpaper",
+                                         "Обои Tessarine",
+                                         "Animated code symbols as the desktop's background",
+                                         "Анимированные символы кода на фоне рабочего стола"};
+const TAutostartKind kIdleWatcherAutostart{
+    "tessarine-idle.desktop",
+    "the idle watcher",
+    "Tessarine Idle Watcher",
+    "Запуск Tessarine при бездействии",
+    "Starts the Tessarine screen saver when the computer is idle",
+    "Запускает хранитель экрана Tessarine, когда компьютер бездействует"};
+
+std::filesystem::path AutostartEntryPath(const TAutostartKind& kind) {
+  return ConfigFolder() / "autostart" / kind.fileName;
 }
 
 std::string ExecArgument(const std::string& argument) {
@@ -54,16 +68,18 @@ std::string KeyFileString(const std::string& text) {
 
 }  // namespace
 
-std::string AutostartEntry(const std::string& program, const std::vector<std::string>& arguments) {
+std::string AutostartEntry(const TAutostartKind& kind, const std::string& program,
+                           const std::vector<std::string>& arguments) {
   std::string exec = ExecArgument(program);
   for (const std::string& argument : arguments)
     exec += " " + ExecArgument(argument);
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=Tessarine Wallpaper\n"
-         "Name[ru]=Обои Tessarine\n"
-         "Comment=Animated code symbols as the desktop's background\n"
-         "Comment[ru]=Анимированные символы кода на фоне рабочего стола\n"
+  return std::string(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=") +
+         kind.name + "\nName[ru]=" + kind.nameRu + "\nComment=" + kind.comment +
+         "\nComment[ru]=" + kind.commentRu +
+         "\n"
          "Exec=" +
          KeyFileString(exec) +
          "\n"
@@ -75,23 +91,23 @@ std::string AutostartEntry(const std::string& program, const std::vector<std::st
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-int SetAutostart(bool on, const std::string& program, const std::vector<std::string>& arguments,
-                 std::FILE* out, std::FILE* err) {
-  const std::filesystem::path path = AutostartEntryPath();
+int SetAutostart(const TAutostartKind& kind, bool on, const std::string& program,
+                 const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  const std::filesystem::path path = AutostartEntryPath(kind);
   try {
     if (on) {
-      WriteFileAtomically(path, AutostartEntry(program, arguments));
-      std::fprintf(out, "tessarine: the wallpaper starts at login: %s written\n", path.c_str());
+      WriteFileAtomically(path, AutostartEntry(kind, program, arguments));
+      std::fprintf(out, "tessarine: %s starts at login: %s written\n", kind.what, path.c_str());
     } else if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
       // Somebody's folder of that name is not ours to take away.
       std::fprintf(err, "tessarine: cannot remove %s: it is a folder, not the entry\n",
                    path.c_str());
       return 1;
     } else if (std::filesystem::remove(path)) {
-      std::fprintf(out, "tessarine: the wallpaper no longer starts at login: %s removed\n",
+      std::fprintf(out, "tessarine: %s no longer starts at login: %s removed\n", kind.what,
                    path.c_str());
     } else {
-      std::fprintf(out, "tessarine: the wallpaper did not start at login: no %s\n", path.c_str());
+      std::fprintf(out, "tessarine: %s did not start at login: no %s\n", kind.what, path.c_str());
     }
   } catch (const std::exception& error) {
     std::fprintf(err, "tessarine: cannot %s %s: %s\n", on ? "write" : "remove", path.c_str(),

@@ -88,24 +88,6 @@ void ChoosePlatform(bool inDaemonWindow, bool wallpaper, bool backgroundLayer) {
   }
 }
 
-// Without a session bus the GUI layer would have one launched for us (dbus-launch and a
-// dbus-daemon), which outlives the saver. Mark it as not to be had instead. A bus that takes
-// connections and never answers would hold the first window's show up without a limit (the GUI
-// layer's accessibility connects to it there), and with it the exit rule: it is greeted first,
-// and left alone where it stays silent.
-void KeepOffMissingOrSilentSessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') {
-    if (ProbeBus(address, kDisplayAnswerLimit) != TBusAnswer::kSilent) return;
-    std::fprintf(stderr,
-                 "tessarine: the session bus (%s) gave no answer within %lld s: going on without "
-                 "it\n",
-                 address, static_cast<long long>(kDisplayAnswerLimit.count()));
-    std::fflush(stderr);
-  }
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
 // A display that never answers would hang the start with nothing said. Each display the GUI
 // layer would try is asked in its order, up to the first that answers (which it will then use);
 // one that refuses is passed over, as the GUI layer passes over it. `x` keeps the X connection
@@ -197,6 +179,24 @@ void InstallTranslation(QApplication& app) {
 }
 
 }  // namespace
+
+// Without a session bus the GUI layer would have one launched for us (dbus-launch and a
+// dbus-daemon), which outlives the saver. Mark it as not to be had instead. A bus that takes
+// connections and never answers would hold the first window's show up without a limit (the GUI
+// layer's accessibility connects to it there), and with it the exit rule: it is greeted first,
+// and left alone where it stays silent.
+void KeepOffMissingOrSilentSessionBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') {
+    if (ProbeBus(address, kDisplayAnswerLimit) != TBusAnswer::kSilent) return;
+    std::fprintf(stderr,
+                 "tessarine: the session bus (%s) gave no answer within %lld s: going on without "
+                 "it\n",
+                 address, static_cast<long long>(kDisplayAnswerLimit.count()));
+    std::fflush(stderr);
+  }
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
 
 // A Wayland compositor with the wlr layer shell lets the saver be a surface of its overlay layer,
 // above everything and outside the window layout, which an X11 window under XWayland never is,

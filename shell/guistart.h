@@ -23,6 +23,10 @@ std::unique_ptr<QApplication> StartGui(int& argc, char** argv, TGuiRole role);
 // Whether the Wayland compositor offers the wlr layer shell (and this build can use it).
 bool WaylandLayerShellOffered();
 
+// A session bus that is missing is marked as not to be had (the GUI layer would otherwise have
+// one launched that outlives us), and one that never answers is left alone after a limit.
+void KeepOffMissingOrSilentSessionBus();
+
 // Whether an environment variable is set to something.
 bool IsSet(const char* name);
 

@@ -36,6 +36,19 @@ std::string GuardFolder() {
 
 }  // namespace
 
+bool TInstanceGuard::HeldElsewhere(const std::string& suffix) {
+  const std::string path = PathFor(suffix);
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;  // never made: nobody holds it
+  int locked;
+  while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  const bool held = locked != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
 std::string TInstanceGuard::PathFor(const std::string& suffix) {
   const std::string folder = GuardFolder();
   return folder.empty() ? folder : folder + "/" + kInstanceGuardName + suffix;

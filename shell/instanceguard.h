@@ -26,6 +26,9 @@ class TInstanceGuard {
   bool AlreadyExists() const { return alreadyExists_; }
   bool Held() const { return fd_ >= 0; }
 
+  // Whether another process holds the guard of `suffix` now; the guard is not taken.
+  static bool HeldElsewhere(const std::string& suffix = {});
+
   // $XDG_RUNTIME_DIR/<name> when that folder is private, else <temporary folder>/tessarine-<uid>/
   // <name>, a private folder made for it; empty when there is no private folder to be had.
   static std::string PathFor(const std::string& suffix);

@@ -38,6 +38,7 @@
 #include "shell/autostart.h"
 #include "shell/displayprobe.h"
 #include "shell/guistart.h"
+#include "shell/idlemode.h"
 #include "shell/instanceguard.h"
 #include "shell/plasmadesktop.h"
 #include "shell/runswitch.h"
@@ -205,12 +206,14 @@ int RunAutostart(const TCommandLine& options, const char* argv0) {
     std::fprintf(stderr, "tessarine: nothing written\n");
     return 2;
   }
-  std::vector<std::string> arguments{WallpaperOption(*options.wallpaper)};
+  std::vector<std::string> arguments{options.idle ? std::string("--idle")
+                                                  : WallpaperOption(*options.wallpaper)};
   for (const std::string& assignment : options.assignments) {
     arguments.emplace_back("--set");
     arguments.push_back(assignment);
   }
-  return SetAutostart(*options.autostart, ProgramPath(argv0), arguments, stdout, stderr);
+  return SetAutostart(options.idle ? kIdleWatcherAutostart : kWallpaperAutostart,
+                      *options.autostart, ProgramPath(argv0), arguments, stdout, stderr);
 }
 
 int RunSettingsDialog(QApplication& app) {
@@ -333,6 +336,23 @@ int RunWallpaperMode(TStart& start) {
   });
 }
 
+// The idle watcher has no window: it needs no display of its own, only the session's.
+int RunIdleMode(TStart& start) {
+  const TInstanceGuard guard("-idle");
+  if (guard.AlreadyExists()) return 0;
+  SayOptionProblems(start.options);
+  KeepOffMissingOrSilentSessionBus();
+  QCoreApplication app(start.argc, start.argv);
+  QCoreApplication::setApplicationName(kApplicationTitle);
+  QuitOnTerminationSignals(app);
+  if (TerminationRequested()) return 0;
+  // It knows no screen to bound the saver's keys by: it writes its own alone.
+  return WithSettings(TKeysWritten::kIdleWatchersOnly, false, [&] {
+    ApplyCommandLineSettings(start.line);
+    return RunIdleWatcher(app, Settings.Idle.Seconds, start.line.assignments, start.options);
+  });
+}
+
 // The settings dialog (`dialog`), or no window at all: the file is read and rewritten either way.
 int RunWindowlessOrDialogMode(TStart& start, bool dialog) {
   const TInstanceGuard guard;
@@ -372,6 +392,7 @@ int RunProgram(int argc, char** argv) {
   TStart start{argc, argv, line, RunOptionsFromEnvironment()};
   InjectFaultsOf(start.options);
   if (line.wallpaper) return RunWallpaperMode(start);
+  if (line.idle) return RunIdleMode(start);
   switch (RunModeOf(RunSwitchOf(line.hasRunSwitch ? argv[1] : nullptr))) {
     case RunMode::kSaver:
       return RunSaverMode(start);

@@ -34,7 +34,7 @@ note "--help prints the options and every key, and touches nothing"
 rm -f "$SETTINGS"
 "$TESSARINE" --help >"$E2E_WORK/help"
 grep -q -- "--set Section.Key=VALUE" "$E2E_WORK/help" || fail "no --set in the help"
-assert_eq "$(grep -c '^  [A-Z][a-zA-Z]*\.[A-Za-z]* ' "$E2E_WORK/help")" 27 "keys in the help"
+assert_eq "$(grep -c '^  [A-Z][a-zA-Z]*\.[A-Za-z]* ' "$E2E_WORK/help")" 28 "keys in the help"
 [ ! -e "$SETTINGS" ] || fail "--help wrote the settings file"
 
 note "options without a switch run the saver; options the help does not allow are said, status 2"

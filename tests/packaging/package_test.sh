@@ -18,6 +18,7 @@ grep -v '/$' "$work/contents" | sed 's/^/  /'
 for path in /usr/bin/tessarine /usr/bin/tessarine-render /usr/libexec/xscreensaver/tessarine \
   /usr/share/applications/tessarine-settings.desktop \
   /usr/share/applications/tessarine-wallpaper.desktop /usr/lib/systemd/user/tessarine-wallpaper.service \
+  /usr/lib/systemd/user/tessarine-idle.service \
   /usr/share/applications/screensavers/tessarine.desktop \
   /usr/share/xscreensaver/config/tessarine.xml /usr/share/man/man6/tessarine.6.gz \
   /usr/share/man/man1/tessarine-render.1.gz /usr/share/icons/hicolor/scalable/apps/tessarine.svg \
@@ -64,32 +65,34 @@ if [ -n "$qml" ]; then
   python3 -m json.tool "$work/root/usr/share/plasma/wallpapers/org.tessarine.wallpaper/metadata.json" \
     >/dev/null || fail "the wallpaper's metadata.json is no JSON"
   xmllint --noout "$work/root/usr/share/plasma/wallpapers/org.tessarine.wallpaper/contents/config/main.xml"
-  # plasmashell loads many plugins into one process: ours shows the engine to none of them.
-  nm -D --defined-only "$work/root$qml" | c++filt | cut -d' ' -f3- | grep '^tess::' |
-    grep -v '^tess::TRainItem::' &&
-    fail "the QML plugin exports the engine's symbols"
+  # plasmashell loads many plugins into one process: ours shows its code to none of them.
+  nm -D --defined-only "$work/root$qml" | c++filt | cut -d' ' -f3- | grep '^tess::' &&
+    fail "the QML plugin exports symbols of its own code"
 fi
-unit="$work/root/usr/lib/systemd/user/tessarine-wallpaper.service"
-for line in PartOf=graphical-session.target After=graphical-session.target Restart=on-failure \
-  "ExecStart=/usr/bin/tessarine --wallpaper"; do
-  grep -qx "$line" "$unit" || fail "the user unit lacks $line"
-done
-# systemd's own check, on a copy that starts the packaged program and finds the packaged manual.
-if command -v systemd-analyze >/dev/null; then
-  mkdir -p "$work/verify/run" && chmod 700 "$work/verify/run"
-  sed "s|/usr/bin/tessarine|$work/root/usr/bin/tessarine|" "$unit" \
-    >"$work/verify/tessarine-wallpaper.service"
-  verify=$(XDG_RUNTIME_DIR="$work/verify/run" MANPATH="$work/root/usr/share/man" \
-    systemd-analyze --user verify "$work/verify/tessarine-wallpaper.service" 2>&1 || true)
-  if grep -q "Failed to initialize manager" <<<"$verify"; then
-    echo "SKIP: systemd-analyze --user verify cannot run here: ${verify%%$'\n'*}"
+# The user units of the wallpaper and of the idle watcher, each part of the graphical session.
+for mode in wallpaper idle; do
+  unit="$work/root/usr/lib/systemd/user/tessarine-$mode.service"
+  for line in PartOf=graphical-session.target After=graphical-session.target Restart=on-failure \
+    "ExecStart=/usr/bin/tessarine --$mode"; do
+    grep -qx "$line" "$unit" || fail "the $mode's user unit lacks $line"
+  done
+  # systemd's own check, on a copy that starts the packaged program and finds the packaged manual.
+  if command -v systemd-analyze >/dev/null; then
+    mkdir -p "$work/verify/run" && chmod 700 "$work/verify/run"
+    sed "s|/usr/bin/tessarine|$work/root/usr/bin/tessarine|" "$unit" \
+      >"$work/verify/tessarine-$mode.service"
+    verify=$(XDG_RUNTIME_DIR="$work/verify/run" MANPATH="$work/root/usr/share/man" \
+      systemd-analyze --user verify "$work/verify/tessarine-$mode.service" 2>&1 || true)
+    if grep -q "Failed to initialize manager" <<<"$verify"; then
+      echo "SKIP: systemd-analyze --user verify cannot run here: ${verify%%$'\n'*}"
+    else
+      [ -z "$verify" ] || fail "systemd-analyze: $verify"
+      echo "systemd-analyze --user verify: the $mode's unit is valid"
+    fi
   else
-    [ -z "$verify" ] || fail "systemd-analyze: $verify"
-    echo "systemd-analyze --user verify: the wallpaper's unit is valid"
+    echo "SKIP: systemd-analyze is missing (install systemd)"
   fi
-else
-  echo "SKIP: systemd-analyze is missing (install systemd)"
-fi
+done
 man -l "$work/root/usr/share/man/man6/tessarine.6.gz" 2>/dev/null | grep -q "animated code symbols" ||
   fail "the man page does not render"
 man -l "$work/root/usr/share/man/man1/tessarine-render.1.gz" 2>/dev/null | grep -q "give the same pixels" ||

@@ -64,8 +64,10 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileWithTheDefaultsInOrder) {
   EXPECT_EQ(ReadFile(File()), withWallpaper);
   ReadSettings();
   EXPECT_EQ(ReadFile(File()), withWallpaper);
-  ReadSettings(TKeysWritten::kIdleWatchersToo);
-  EXPECT_EQ(ReadFile(File()), withWallpaper + "[Idle]\nSeconds=600\n");
+  // The idle watcher knows no screen: it writes its own keys alone.
+  WriteFile(File(), "[ThirdVar]\nChainsCount=100\n");
+  ReadSettings(TKeysWritten::kIdleWatchersOnly);
+  EXPECT_EQ(ReadFile(File()), "[ThirdVar]\nChainsCount=100\n[Idle]\nSeconds=600\n");
 }
 
 TEST_F(SettingsFileTest, OutOfRangeValuesTakeTheirFallbacks) {

@@ -174,6 +174,9 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
   const char* wallpaper[] = {"tessarine", "--wallpaper", "--set", "General.VarNum=3"};
   EXPECT_EQ(ParseCommandLine(4, wallpaper).wallpaper, TWallpaperKind::kAuto);
   EXPECT_FALSE(ParseCommandLine(4, wallpaper).hasRunSwitch);
+  const char* idle[] = {"tessarine", "--idle", "--autostart=off"};
+  EXPECT_TRUE(ParseCommandLine(3, idle).idle);
+  EXPECT_EQ(ParseCommandLine(3, idle).autostart, false);
   const char* forced[] = {"tessarine", "--wallpaper=override"};
   EXPECT_EQ(ParseCommandLine(2, forced).wallpaper, TWallpaperKind::kOverride);
   // Options the help does not allow are said, never passed over.
@@ -194,7 +197,10 @@ TEST(CommandLine, OptionsAfterTheRunSwitchAreTakenAndEverythingElseIgnored) {
       {{"tessarine", "/p", "--wallpaper", "--set", "General.VarNum=3"},
        "--wallpaper does not go with the run switch /p"},
       {{"tessarine", "-window-id", "0x1a", "--wallpaper"},
-       "--wallpaper does not go with -window-id"}};
+       "--wallpaper does not go with -window-id"},
+      {{"tessarine", "/s", "--idle"}, "--idle does not go with the run switch /s"},
+      {{"tessarine", "--idle", "--wallpaper"}, "--wallpaper does not go with --idle"},
+      {{"tessarine", "--autostart=on"}, "--autostart goes with --wallpaper or --idle"}};
   for (const auto& c : bad) {
     EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data()).problem, c.problem);
   }

@@ -32,7 +32,8 @@ TEST(Autostart, ExecArgumentsAreQuotedWhereTheDesktopEntryRulesAskIt) {
   for (const auto& c : cases)
     EXPECT_EQ(ExecArgument(c.argument), c.exec) << c.argument;
   // The key file escapes the quoting's backslashes once more.
-  const std::string entry = AutostartEntry("/usr/bin/tessarine", {"--set", "A.B=x\\y z"});
+  const std::string entry =
+      AutostartEntry(kWallpaperAutostart, "/usr/bin/tessarine", {"--set", "A.B=x\\y z"});
   EXPECT_NE(entry.find("\nExec=/usr/bin/tessarine --set \"A.B=x\\\\\\\\y z\"\n"), std::string::npos)
       << entry;
 }
@@ -42,19 +43,24 @@ TEST(Autostart, OnWritesTheEntryOffRemovesItAndAnUnwritableFolderFails) {
   const ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
   const std::filesystem::path entry = config / "autostart/tessarine-wallpaper.desktop";
   std::FILE* sink = std::tmpfile();
-  EXPECT_EQ(SetAutostart(true, "/usr/bin/tessarine", {"--wallpaper"}, sink, sink), 0);
+  EXPECT_EQ(
+      SetAutostart(kWallpaperAutostart, true, "/usr/bin/tessarine", {"--wallpaper"}, sink, sink),
+      0);
   EXPECT_NE(testing::ReadFile(entry).find("Exec=/usr/bin/tessarine --wallpaper\n"),
             std::string::npos);
-  EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 0);
+  EXPECT_EQ(SetAutostart(kWallpaperAutostart, false, "/usr/bin/tessarine", {}, sink, sink), 0);
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 0);  // nothing to remove
+  EXPECT_EQ(SetAutostart(kWallpaperAutostart, false, "/usr/bin/tessarine", {}, sink, sink),
+            0);  // nothing to remove
   // Somebody's folder in the entry's place is not taken away.
   std::filesystem::create_directories(entry);
-  EXPECT_EQ(SetAutostart(false, "/usr/bin/tessarine", {}, sink, sink), 1);
+  EXPECT_EQ(SetAutostart(kWallpaperAutostart, false, "/usr/bin/tessarine", {}, sink, sink), 1);
   EXPECT_TRUE(std::filesystem::is_directory(entry));
   std::filesystem::remove_all(config / "autostart");
   testing::WriteFile(config / "autostart", "a file where the folder belongs");
-  EXPECT_EQ(SetAutostart(true, "/usr/bin/tessarine", {"--wallpaper"}, sink, sink), 1);
+  EXPECT_EQ(
+      SetAutostart(kWallpaperAutostart, true, "/usr/bin/tessarine", {"--wallpaper"}, sink, sink),
+      1);
   std::fclose(sink);
 }
 
@@ -66,8 +72,8 @@ TEST(Autostart, AnUnusableHomeFallsBackToTheAccountsHome) {
   ASSERT_NE(account, nullptr);
   for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
     const ScopedEnv env("HOME", home);
-    EXPECT_EQ(AutostartEntryPath(), std::filesystem::path(account->pw_dir) /
-                                        ".config/autostart/tessarine-wallpaper.desktop")
+    EXPECT_EQ(AutostartEntryPath(kIdleWatcherAutostart),
+              std::filesystem::path(account->pw_dir) / ".config/autostart/tessarine-idle.desktop")
         << (home ? home : "(unset)");
   }
 }
