@@ -62,7 +62,7 @@ sleep 1
 screenshot "$E2E_WORK/idle.png"
 [ "$(count "$E2E_WORK/idle.png" 76,76,76)" -gt $((640 * 480 * 7 / 10)) ] ||
   fail "the saver does not cover the screen"
-[ -n "${TESSARINE_SHOTS:-}" ] && cp "$E2E_WORK/idle.png" "$TESSARINE_SHOTS/idle-x11.png"
+[ -n "${E2E_SCREENSHOTS:-}" ] && cp "$E2E_WORK/idle.png" "$E2E_SCREENSHOTS/idle-x11.png"
 
 note "a key ends it; the next idle time brings it back"
 input key space

@@ -284,4 +284,46 @@ else
   grep -q "needs the Wayland compositor's layer shell" "$E2E_WORK/out/wallpaper.err" ||
     fail "the wallpaper said: $(cat "$E2E_WORK/out/wallpaper.err")"
 fi
+
+# The idle watcher, told by the compositor's ext-idle-notify-v1 (sway 1.8 on).
+if [ "${TESSARINE_WAYLAND_IDLE:-OFF}" != ON ]; then
+  note "SKIP: the idle watcher part: this build has no Wayland idle source (wayland-protocols)"
+elif ! as_user swaymsg -t get_version | jq -e '.major > 1 or .minor >= 8' >/dev/null; then
+  note "SKIP: the idle watcher part: sway $(sway --version | awk '{ print $3 }') has no" \
+    "ext-idle-notify-v1 (1.8 on)"
+else
+  note "the idle watcher: 10 s without input bring the saver onto every output"
+  "${AS_USER[@]}" "${saver_env[@]}" "$E2E_WORK/tessarine" --idle --set Idle.Seconds=10 \
+    2>"$E2E_WORK/out/stats" &
+  WATCHER=$!
+  E2E_PIDS+=("$WATCHER")
+  wait_said "told by the Wayland compositor's ext-idle-notify-v1"
+  sleep 8
+  wait_said "saver started"
+  for output in HEADLESS-1 HEADLESS-2; do
+    wait_scene "$output"
+    [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$(shot "$output")" "$E2E_SCREENSHOTS/sway-idle-$output.png"
+  done
+  note "input ends it"
+  as_user swaymsg seat seat0 cursor move 20 20 >/dev/null
+  wait_said "saver ended"
+  note "a window that holds the compositor awake keeps the saver away until it lets go"
+  as_user swaymsg "[app_id=$ORDINARY] inhibit_idle open" >/dev/null ||
+    fail "sway did not let the window hold it awake"
+  as_user swaymsg seat seat0 cursor move 20 20 >/dev/null
+  started=$(grep -c "saver started" "$E2E_WORK/out/stats")
+  sleep 14
+  assert_eq "$(grep -c "saver started" "$E2E_WORK/out/stats")" "$started" \
+    "savers started while a window held sway awake"
+  as_user swaymsg "[app_id=$ORDINARY] inhibit_idle none" >/dev/null
+  for _ in $(seq 250); do
+    [ "$(grep -c "saver started" "$E2E_WORK/out/stats")" -gt "$started" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c "saver started" "$E2E_WORK/out/stats")" -gt "$started" ] ||
+    fail "no saver once the window let go: $(cat "$E2E_WORK/out/stats")"
+  kill -TERM "$WATCHER"
+  wait_exit "$WATCHER" 15
+  assert_eq "$EXIT_STATUS" $((128 + 15)) "the watcher's status after SIGTERM"
+fi
 echo PASS
