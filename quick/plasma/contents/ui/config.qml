@@ -47,6 +47,7 @@ Kirigami.FormLayout {
         property var values: []
         textRole: "text"
         valueRole: "value"
+        implicitContentWidthPolicy: QQC2.ComboBox.WidestText
         model: values
         currentIndex: Math.max(0, indexOfValue(Number(page["cfg_" + key])))
         onActivated: page["cfg_" + key] = String(currentValue)
