@@ -9,7 +9,10 @@ for backend in opengl software; do
   if [ "$backend" = software ]; then
     QT_QUICK_BACKEND=software "$QUICK_TESTS" || fail "the item's tests on the $backend backend"
   else
-    "$QUICK_TESTS" || fail "the item's tests on the $backend backend"
+    # (Mesa's driver leaves allocations behind when it is unloaded: as for every test on the
+    # graphics device, the sanitizers' leak check is off there.)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$QUICK_TESTS" ||
+      fail "the item's tests on the $backend backend"
   fi
 done
 echo PASS

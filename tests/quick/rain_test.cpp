@@ -229,6 +229,9 @@ long ResidentKilobytes() {
 // Frames come and go without their textures staying behind (Qt 6.4 on Mesa kept the memory of
 // every large texture made from a frame: 3 MB a frame at this size).
 TEST(Rain, HundredsOfFramesHoldNoMoreMemory) {
+#ifdef TESSARINE_SANITIZED
+  GTEST_SKIP() << "the sanitizers hold freed memory back in quarantine";
+#endif
   TView view("Item { Rain { objectName: \"rain\"; width: 1024; height: 768; seed: 9 } }");
   ASSERT_TRUE(view.root);
   view.view.resize(1024, 768);
