@@ -2,7 +2,8 @@
 # GNOME (gnome-shell headless on Wayland, logind mocked on a private system bus): the idle
 # watcher takes GNOME's idle monitor; after Idle.Seconds the saver's window shows (the shell
 # lists it, its screenshot shows the scene), input (the monitor's idle time reset) ends it, and
-# so does the session's lock.
+# so does the session's lock. The wallpaper there is a desktop window of XWayland, beneath the
+# windows and the top bar.
 for tool in gnome-shell gdbus dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (GNOME 48: gnome-shell)"; exit 77; }
 done
@@ -95,4 +96,35 @@ wait_for_lines "saver ended" 3
 kill -TERM "$watcher"
 wait_exit "$watcher" 15
 assert_eq "$EXIT_STATUS" $((128 + 15)) "the watcher's status after SIGTERM"
+
+note "the wallpaper: an X11 desktop window of XWayland, beneath a window and the top bar"
+DISPLAY=$(grep -o "public X11 display :[0-9]*" "$E2E_WORK/shell.log" | grep -o ":[0-9]*" || true)
+XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1 || true)
+if [ -z "$DISPLAY" ] || [ -z "$XAUTHORITY" ]; then
+  note "  SKIP: this shell runs no XWayland (install xwayland)"
+else
+  export DISPLAY XAUTHORITY
+  start_bg "$TESSARINE" --wallpaper --set General.SimColor=1 2>"$E2E_WORK/wallpaper.err"
+  wallpaper=$BG_PID
+  # A window in the middle: 400 x 300 at (440, 210).
+  start_bg "$TESTWINDOW" 400 300 440 210 >/dev/null
+  sleep 3
+  shell_eval "Main.overview.hide()" >/dev/null
+  sleep 1
+  types=$(shell_eval 'global.get_window_actors().map(a => a.meta_window.get_title() + "=" + a.meta_window.get_window_type()).join("|")')
+  [[ "$types" == *"Tessarine Wallpaper=1"* ]] || fail "no desktop window of the wallpaper: $types"
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell/Screenshot \
+    --method org.gnome.Shell.Screenshot.Screenshot false false "$E2E_WORK/wallpaper.png" >/dev/null
+  [ -n "${E2E_SCREENSHOTS:-}" ] && cp "$E2E_WORK/wallpaper.png" "$E2E_SCREENSHOTS/gnome-wallpaper.png"
+  red=$(ink "$E2E_WORK/wallpaper.png" r)
+  inside=$(ink "$E2E_WORK/wallpaper.png" r 460 260 360 240)
+  bar=$(ink "$E2E_WORK/wallpaper.png" r 0 0 1280 20)
+  note "  $red red pixels, $inside inside the window, $bar in the top bar"
+  [ "$red" -gt 1000 ] || fail "no scene on the desktop: $(cat "$E2E_WORK/wallpaper.err")"
+  assert_eq "$inside" 0 "red pixels over the window"
+  # (The bar's own icons have a red badge or two; the scene over the bar would be a thousand.)
+  [ "$bar" -lt 100 ] || fail "the scene comes over the top bar"
+  kill -TERM "$wallpaper"
+  wait_exit "$wallpaper" 10
+fi
 echo PASS
