@@ -33,6 +33,23 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# GNOME's session manager, as far as the shell's idle monitor asks it: what it inhibits.
+"$PYTHON" -m dbusmock org.gnome.SessionManager /org/gnome/SessionManager org.gnome.SessionManager \
+  >"$E2E_WORK/session.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 100); do
+  gdbus call --session --dest org.gnome.SessionManager --object-path /org/gnome/SessionManager \
+    --method org.freedesktop.DBus.Mock.AddProperty org.gnome.SessionManager InhibitedActions \
+    "<uint32 0>" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+# inhibit FLAGS: what the session inhibits now (8: going idle).
+inhibit() {
+  gdbus call --session --dest org.gnome.SessionManager --object-path /org/gnome/SessionManager \
+    --method org.freedesktop.DBus.Properties.Set org.gnome.SessionManager InhibitedActions \
+    "<uint32 $1>" >/dev/null || fail "the session manager's mock took no $1"
+}
+
 gnome-shell --wayland --headless --virtual-monitor 1280x720 --unsafe-mode >"$E2E_WORK/shell.log" 2>&1 &
 E2E_PIDS+=($!)
 shell_eval() {
@@ -84,6 +101,18 @@ gdbus call --session --dest org.gnome.Mutter.IdleMonitor --object-path /org/gnom
 wait_for_lines "saver ended" 1
 for _ in $(seq 50); do saver_listed || break; sleep 0.2; done
 saver_listed && fail "the saver window is still there"
+
+note "while the session inhibits going idle (a film), no saver comes"
+reset_idle() {
+  gdbus call --session --dest org.gnome.Mutter.IdleMonitor --object-path /org/gnome/Mutter/IdleMonitor/Core \
+    --method org.gnome.Mutter.IdleMonitor.ResetIdletime >/dev/null || fail "the idle time was not reset"
+}
+inhibit 8
+reset_idle
+sleep 14
+assert_eq "$(said "saver started")" 1 "savers started while the session inhibited going idle"
+inhibit 0
+reset_idle
 
 note "the next idle time brings it back; the session's lock (logind's Lock) ends it"
 sleep 8
