@@ -11,7 +11,7 @@ namespace {
 const QString kName = QStringLiteral("org.freedesktop.ScreenSaver");
 // More requests than any desktop holds: a caller that asks without end is refused, not kept.
 constexpr size_t kMostRequests = 4096;
-// The path of the specification, and the one older programs (and KDE's own) call.
+// The interface's own path, and the shorter one that older programs (and KDE's) call.
 const QString kPaths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"),
                           QStringLiteral("/ScreenSaver")};
 

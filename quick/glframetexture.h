@@ -1,7 +1,7 @@
 #pragma once
 // The frame's texture on Qt Quick's OpenGL scene graph: one texture of ours, kept while the frame
-// keeps its size, into which only the rows that changed are uploaded. (A texture made anew from
-// each frame uploads all of it every time, and Qt 6.4 on Mesa never gave their memory back.)
+// keeps its size, into which only the rows that changed are uploaded. Its memory is fixed by the
+// frame's size, however many frames pass.
 // Made, used and dropped on Qt Quick's render thread, with the scene graph's context current.
 #include <QImage>
 #include <QRegion>

@@ -39,8 +39,8 @@ right=$(ink "$E2E_WORK/monitors.png" r 1920 0 1920 1080)
 note "  red pixels: $left on the primary, $right on the second monitor"
 [ "$left" -gt 3000 ] && [ "$right" -gt 3000 ] || fail "a monitor is not covered"
 assert_eq "$(ink "$E2E_WORK/monitors.png" g)$(ink "$E2E_WORK/monitors.png" b)" 00 "other colours"
-# The line ends 4 pixels from the edge; its last letter's full-colour pixels a few more, as the
-# font draws it (italic, smoothed edges: up to 8 with Noto Sans).
+# The line ends 4 pixels from the edge; its last letter's full-colour pixels may end a few more
+# short of that, as the font draws an italic letter's smoothed edge.
 for half in 0 1920; do
   read -r x _ w _ <<<"$(inkbox "$E2E_WORK/monitors.png" 200,0,0 "$half" 1040 1920 40)"
   [ $((x + w)) -ge $((half + 1920 - 4 - 12)) ] || fail "no credit line at the right of the monitor at $half"

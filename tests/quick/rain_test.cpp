@@ -226,8 +226,8 @@ long ResidentKilobytes() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Frames come and go without their textures staying behind (Qt 6.4 on Mesa kept the memory of
-// every large texture made from a frame: 3 MB a frame at this size).
+// Frames come and go without their textures staying behind: the item's memory holds still over
+// hundreds of large frames.
 TEST(Rain, HundredsOfFramesHoldNoMoreMemory) {
 #ifdef TESSARINE_SANITIZED
   GTEST_SKIP() << "the sanitizers hold freed memory back in quarantine";
