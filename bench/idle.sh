@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--seconds N] [--runs N] [--build DIR]" >&2; exit 2 ;;
   esac
 done
-tessarine="$(realpath "$build/shell/tessarine")"
+tessarine="$build/shell/tessarine"
 [ -x "$tessarine" ] || { echo "build first" >&2; exit 1; }
 work=$(mktemp -d)
 pids=()
@@ -31,15 +31,9 @@ cleanup() {
 trap cleanup EXIT
 source bench/benchlib.sh
 
-Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+start_xvfb 1920 1080
+private_bus session
+export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 
 idle=10
 xdotool mousemove 10 10

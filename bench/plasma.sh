@@ -43,16 +43,9 @@ trap cleanup EXIT
 source bench/benchlib.sh
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 
-Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-pids+=($xvfb)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_xvfb 1920 1080
+private_bus session
+export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
 kpackagetool6 --type Plasma/Wallpaper --install quick/plasma >/dev/null
 kpackagetool6 --type Plasma/Wallpaper --install bench/square >/dev/null
 kwin_x11 --replace >"$work/kwin.log" 2>&1 &

@@ -37,20 +37,13 @@ cleanup() {
 trap cleanup EXIT
 source bench/benchlib.sh
 
-Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1920 1080
 
 # A private system bus with UPower on it, on mains; on_battery true|false switches it.
 battery=0
 if /usr/bin/python3 -c 'import dbusmock' 2>/dev/null && command -v dbus-daemon >/dev/null; then
-  mkfifo "$work/bus"
-  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
-  pids+=($!)
-  read -r -t 10 DBUS_SYSTEM_BUS_ADDRESS <"$work/bus"
-  export DBUS_SYSTEM_BUS_ADDRESS
+  private_bus system
+  export DBUS_SYSTEM_BUS_ADDRESS=$BUS_ADDRESS
   /usr/bin/python3 -m dbusmock --system --template upower >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
